@@ -137,17 +137,39 @@ std::vector<RawRequest> RawHttpServer::requests() const
     return requests_;
 }
 
-std::string RawHttpServer::response(int status, std::string_view body,
-                                    std::string_view extra_headers, std::string_view content_type)
+int RawHttpServer::connections() const
+{
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+namespace {
+
+std::string whole_response(int status, std::string_view body, std::string_view extra_headers,
+                           std::string_view content_type, std::string_view connection)
 {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
     out += "Content-Type: " + std::string(content_type) + "\r\n";
     out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    out += "Connection: close\r\n";
+    out += "Connection: " + std::string(connection) + "\r\n";
     out += extra_headers;
     out += "\r\n";
     out += body;
     return out;
+}
+
+} // namespace
+
+std::string RawHttpServer::response(int status, std::string_view body, std::string_view extra_headers,
+                                    std::string_view content_type)
+{
+    return whole_response(status, body, extra_headers, content_type, "close");
+}
+
+std::string RawHttpServer::keep_alive_response(int status, std::string_view body, std::string_view extra_headers,
+                                               std::string_view content_type)
+{
+    return whole_response(status, body, extra_headers, content_type, "keep-alive");
 }
 
 void RawHttpServer::accept_loop()
@@ -163,41 +185,51 @@ void RawHttpServer::accept_loop()
             break;
         }
         open_fds_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        const int number = ++accepted_;
+        workers_.emplace_back([this, fd, number] { serve(fd, number); });
     }
 }
 
-void RawHttpServer::serve(int fd)
+void RawHttpServer::serve(int fd, int number)
 {
-    RawRequest request;
     std::string received;
     char buffer[16384];
-    std::size_t head_end = std::string::npos;
-    while (head_end == std::string::npos) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-        head_end = received.find("\r\n\r\n");
-    }
-    if (head_end != std::string::npos) {
+    for (bool keep_open = true; keep_open && !stopping_;) {
+        keep_open = false;
+        RawRequest request;
+        std::size_t head_end = received.find("\r\n\r\n");
+        while (head_end == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+            head_end = received.find("\r\n\r\n");
+        }
+        if (head_end == std::string::npos) break;
         request.head = received.substr(0, head_end + 4);
-        request.body = received.substr(head_end + 4);
+        received.erase(0, head_end + 4);
         parse_head(request);
+        request.connection = number;
+        request.received = std::chrono::steady_clock::now();
         Connection connection(fd, stopping_, mutex_, stopped_);
         if (same_name(request.header("Expect"), "100-continue"))
             connection.send("HTTP/1.1 100 Continue\r\n\r\n");
         const std::string length_text = request.header("Content-Length");
         const std::size_t length = length_text.empty() ? 0 : std::stoul(length_text);
-        while (request.body.size() < length) {
+        while (received.size() < length) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
-            request.body.append(buffer, static_cast<std::size_t>(n));
+            received.append(buffer, static_cast<std::size_t>(n));
         }
+        // Without a length the rest of what came is the body, as a client
+        // that sends no length and no second request would mean it.
+        request.body = length_text.empty() ? received : received.substr(0, std::min(length, received.size()));
+        received.erase(0, request.body.size());
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
         }
         handler_(request, connection);
+        keep_open = connection.kept_open();
     }
     std::lock_guard lock(mutex_);
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());

@@ -21,6 +21,8 @@ struct RawRequest {
     std::string target;
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers; // in order, values trimmed
+    int connection = 0; // which connection it came on: 1, 2, ... in the order they were accepted
+    std::chrono::steady_clock::time_point received;
 
     // Value of the first header of that name (any letter case), or "".
     std::string header(std::string_view name) const;
@@ -40,8 +42,13 @@ public:
     void reset();
     // Waits until the time is up or the server stops; for servers that stall.
     void hold(std::chrono::milliseconds duration);
+    // After this answer the next request is read from the same connection
+    // (the answer must say where it ends: Content-Length).
+    void keep_open() { keep_open_ = true; }
+    bool kept_open() const { return keep_open_; }
 
 private:
+    bool keep_open_ = false;
     int fd_;
     const std::atomic<bool>& stopping_;
     std::mutex& mutex_;
@@ -49,8 +56,9 @@ private:
 };
 
 // A plain HTTP/1.x server on 127.0.0.1 that hands each raw request to a handler
-// and records it. One request per connection; the connection closes when the
-// handler returns. Real sockets, so the client under test does a real transfer.
+// and records it. The connection closes when the handler returns, unless the
+// handler kept it open for the next request. Real sockets, so the client under
+// test does a real transfer.
 class RawHttpServer {
 public:
     using Handler = std::function<void(const RawRequest&, Connection&)>;
@@ -64,16 +72,22 @@ public:
     // "http://127.0.0.1:PORT" followed by path.
     std::string url(std::string_view path = "/") const;
     std::vector<RawRequest> requests() const;
+    // How many connections were accepted.
+    int connections() const;
 
     // A complete HTTP/1.1 response with Content-Length and "Connection: close";
     // extra_headers are whole lines, each ended by CR LF.
     static std::string response(int status, std::string_view body,
                                 std::string_view extra_headers = "",
                                 std::string_view content_type = "application/octet-stream");
+    // The same with "Connection: keep-alive" in place of "Connection: close".
+    static std::string keep_alive_response(int status, std::string_view body,
+                                           std::string_view extra_headers = "",
+                                           std::string_view content_type = "application/octet-stream");
 
 private:
     void accept_loop();
-    void serve(int fd);
+    void serve(int fd, int number);
 
     Handler handler_;
     int listen_fd_ = -1;
@@ -83,6 +97,7 @@ private:
     std::condition_variable stopped_;
     std::vector<RawRequest> requests_;
     std::vector<int> open_fds_;
+    int accepted_ = 0;
     std::vector<std::thread> workers_;
     std::thread acceptor_;
 };
