@@ -83,6 +83,7 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
         arguments.proxy_server.empty()
             ? internet::open(agent, internet::AccessType::direct, {}, {}, 0)
             : internet::open(agent, internet::AccessType::proxy, proxy_text(arguments.proxy_server, secure), {}, 0);
+    arguments.error_number = internet::error_internal; // until a request is sent
     if (!session) return {};
     internet::Handle* connection = internet::connect(session, url_host(target_url), url_port(target_url), {}, {},
                                                      internet::Service::http, 0, 0);
@@ -100,12 +101,14 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
     }
 
     arguments.extra_headers = compose_headers(arguments.extra_headers, target_url, verb_index, arguments.cookies_to_send);
+    bool sent = false;
     if (verb_index == 0) {
-        internet::send_request(request, arguments.extra_headers, {});
+        sent = internet::send_request(request, arguments.extra_headers, {});
     } else {
         if (arguments.body_bytes.empty()) arguments.body_bytes = bytes_of(arguments.body_text.view());
-        internet::send_request(request, arguments.extra_headers, arguments.body_bytes);
+        sent = internet::send_request(request, arguments.extra_headers, arguments.body_bytes);
     }
+    arguments.error_number = sent ? 0 : internet::last_error();
 
     Bytes body;
     std::array<std::uint8_t, read_chunk_size> chunk{};
