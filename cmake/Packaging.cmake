@@ -3,7 +3,10 @@
 
 include(GNUInstallDirs)
 
-set(PAGORA_APP_ID "org.example.Pagora")
+# The application's id names its menu entry, metainfo and themed icon; the icon
+# files in packaging/icons keep their first name and are renamed on install.
+set(PAGORA_APP_ID "org.example.pagora")
+set(pagora_icon_source ${PROJECT_SOURCE_DIR}/packaging/icons/org.example.Pagora)
 set(PAGORA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS pagora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,10 +14,11 @@ install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PAGORA_PACKAGING_DIR}/icons/${PAGORA_APP_ID}.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${pagora_icon_source}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PAGORA_APP_ID}.svg)
 foreach(size 48 128 256)
-  install(FILES ${PAGORA_PACKAGING_DIR}/icons/${PAGORA_APP_ID}-${size}.png
+  install(FILES ${pagora_icon_source}-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${PAGORA_APP_ID}.png)
 endforeach()

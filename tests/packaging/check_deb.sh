@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1
 version=$2
-id=org.example.Pagora
+id=org.example.pagora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -4,7 +4,7 @@
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
-id=org.example.Pagora
+id=org.example.pagora
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
