@@ -25,7 +25,9 @@ packages=(
 )
 
 # Only for ./scripts/bench.sh: the command-line way a user would take instead.
-bench_packages=(curl img2pdf)
+bench_packages=(curl img2pdf
+  # the rows over a real link: a web server, the test CA, the namespaces
+  nginx-light openssl iproute2 bc)
 
 for arg in "$@"; do
   case "$arg" in
