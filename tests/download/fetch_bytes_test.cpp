@@ -2,15 +2,12 @@
 #include "web/transfer_limits_for_tests.h"
 
 #include "raw_http_server.h"
+#include "scoped_environment.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 namespace pagora {
 namespace {
@@ -18,25 +15,13 @@ namespace {
 using testing::Connection;
 using testing::RawHttpServer;
 using testing::RawRequest;
+using testing::ScopedEnvironment;
 using namespace std::chrono_literals;
 
 GbkText address(const RawHttpServer& server, std::string_view path)
 {
     return GbkText(server.url(path));
 }
-
-// Sets an environment variable for the life of one test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
-    {
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-};
 
 TEST(FetchBytes, SendsExactlyTheSpecifiedRequest)
 {
@@ -146,16 +131,9 @@ TEST(FetchBytes, ReturnsNothingForAnAddressItMustNotFetch)
 TEST(FetchBytes, ReturnsNothingWhenTheConnectionIsRefused)
 {
     // A port that was just free: nothing listens there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    socklen_t length = sizeof where;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(probe);
-
-    const auto url = "http://127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/1.jpg";
+    const int port = testing::loopback::refused_port();
+    ASSERT_NE(port, 0);
+    const auto url = "http://127.0.0.1:" + std::to_string(port) + "/1.jpg";
     EXPECT_TRUE(fetch_bytes(GbkText(url)).empty());
 }
 
