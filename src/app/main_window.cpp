@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/edit_boxes.h"
-#include "app/site.h"
+#include "book/site.h"
 #include "ui/controls.h"
 #include "web/gbk_text.h"
 

@@ -1,6 +1,6 @@
 #include "app/homepage.h"
 #include "app/main_window.h"
-#include "app/site.h"
+#include "book/site.h"
 #include "pagora_config.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
