@@ -126,9 +126,9 @@ bool is_host_name(std::string_view host)
 }
 
 // The path as a URL carries it; a path must begin with "/".
-std::string escaped_path(std::string_view path)
+std::string escaped_path(const std::string& path)
 {
-    const std::string escaped = percent_encode_unsafe_bytes(path);
+    const std::string escaped = wire_address(GbkText(path));
     return escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
 }
 

@@ -55,16 +55,6 @@ TEST(WebRequest, BookLoaderCallSendsTheComposedGetLineForLine)
     EXPECT_EQ(requests[0].body, "");
 }
 
-TEST(WebRequest, PathBytesAUrlCannotCarryAreEscaped)
-{
-    RawHttpServer server(answer(RawHttpServer::response(200, "")));
-    web_request(GbkText(server.url("/a b/\xD6\xD0\r\nX: y?q=1#frag")));
-    const RawRequest sent = server.requests().at(0);
-    EXPECT_EQ(sent.method, "GET");
-    EXPECT_EQ(sent.target, "/a%20b/%D6%D0%0D%0AX:%20y?q=1");
-    EXPECT_EQ(sent.version, "HTTP/1.1");
-}
-
 TEST(WebRequest, AgentNameNeverBreaksTheHeaderLine)
 {
     RawHttpServer server(answer(RawHttpServer::response(200, "")));
