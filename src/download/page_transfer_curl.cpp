@@ -3,7 +3,6 @@
 // carry the whole book over one connection.
 #include "download/page_transfer.h"
 
-#include "web/codepage.h"
 #include "web/curl_setup.h"
 #include "web/transfer_limits.h"
 
@@ -26,13 +25,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
-}
-
-// The address as libcurl takes it: UTF-8, with bytes outside printable ASCII
-// percent-encoded (curl refuses raw ones).
-std::string request_url(const GbkText& address)
-{
-    return percent_encode_unsafe_bytes(gbk_to_utf8(address));
 }
 
 struct Sink {
@@ -116,7 +108,7 @@ public:
 
     TransferResult get(const GbkText& address) override
     {
-        const std::string url = request_url(address);
+        const std::string url = wire_address(address);
         if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://"))
             return {{}, 0, TransferFault::not_web_address, {}};
         if (!easy_ || !headers_) return {{}, 0, TransferFault::other, {}};

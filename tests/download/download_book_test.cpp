@@ -1,10 +1,13 @@
 #include "download/download_book.h"
 
-#include "book_fixture.h"
+#include "download_fixture.h"
+#include "jpeg_fixture.h"
 #include "pdf_inspect.h"
+#include "torn_pdf_watcher.h"
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace pagora {
@@ -14,18 +17,18 @@ using testing::inspect_pdf;
 using testing::make_jpeg;
 using namespace download_texts;
 
-class DownloadBook : public testing::BookFixture {};
+class DownloadBook : public testing::DownloadFixture {};
 
 
 TEST_F(DownloadBook, PutsEveryImageUnchangedOnAPageOfItsOwnSize)
 {
     const Bytes pages[] = {make_jpeg(1000, 1414, 1), make_jpeg(1000, 1414, 2), make_jpeg(1000, 1414, 3)};
-    for (int i = 0; i < 3; ++i) set_page(i + 1, pages[i]);
+    for (int i = 0; i < 3; ++i) site_.set_image(i + 1, pages[i]);
     set_page_count("3");
 
     download_book(window_, save_directory_);
 
-    EXPECT_EQ(targets_requested(),
+    EXPECT_EQ(site_.targets(),
               (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
                                         "/book/files/mobile/3.jpg"}));
     EXPECT_EQ(captions_written(), (std::vector<std::string>{"1", "2", "3"}));
@@ -50,12 +53,12 @@ TEST_F(DownloadBook, PutsEveryImageUnchangedOnAPageOfItsOwnSize)
 
 TEST_F(DownloadBook, ReadsThePageCountBoxAsAnInteger)
 {
-    for (int page = 1; page <= 12; ++page) set_page(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
+    for (int page = 1; page <= 12; ++page) site_.set_image(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
     set_page_count("12\xD2\xB3"); // 12页
 
     download_book(window_, save_directory_);
 
-    EXPECT_EQ(server_.requests().size(), 12u);
+    EXPECT_EQ(site_.requests().size(), 12u);
     ASSERT_EQ(window_.messages().size(), 1u);
     EXPECT_EQ(window_.messages().back().text, done);
     const auto pdf = inspect_pdf(pdf_path());
@@ -66,7 +69,7 @@ TEST_F(DownloadBook, ReadsThePageCountBoxAsAnInteger)
 
 TEST_F(DownloadBook, NothingToDownloadWritesNoPdfAndSaysWhy)
 {
-    set_page(1, make_jpeg(40, 50, 1));
+    site_.set_image(1, make_jpeg(40, 50, 1));
     struct Case {
         const char* page_count;
         const char* image_base; // nullptr: the served book's
@@ -85,7 +88,7 @@ TEST_F(DownloadBook, NothingToDownloadWritesNoPdfAndSaysWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.page_count) + " " + (c.image_base ? c.image_base : "served"));
         if (c.image_base) window_.set_text(control::image_base_box, GbkText(c.image_base));
-        else window_.set_text(control::image_base_box, GbkText(server_.url("/book/files/mobile/")));
+        else window_.set_text(control::image_base_box, GbkText(site_.image_base()));
         set_page_count(c.page_count);
         const auto messages_before = window_.messages().size();
 
@@ -95,7 +98,7 @@ TEST_F(DownloadBook, NothingToDownloadWritesNoPdfAndSaysWhy)
         EXPECT_EQ(window_.messages().back().text, c.message);
         EXPECT_EQ(window_.messages().back().caption, caption);
     }
-    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(site_.requests().empty());
     EXPECT_TRUE(files_in_folder().empty()) << "no PDF, hidden or not";
     // 下载失败：没有可下载的页（页数 0）
     EXPECT_EQ(failed_no_pages(0), GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xC3\xBB\xD3\xD0\xBF\xC9\xCF"
@@ -104,7 +107,7 @@ TEST_F(DownloadBook, NothingToDownloadWritesNoPdfAndSaysWhy)
 
 TEST_F(DownloadBook, AnEmptyTitleGivesTheBookFolderNameNeverAHiddenFile)
 {
-    set_page(1, make_jpeg(40, 50, 1));
+    site_.set_image(1, make_jpeg(40, 50, 1));
     set_page_count("1");
     struct Case {
         const char* title;
@@ -125,7 +128,7 @@ TEST_F(DownloadBook, AnEmptyTitleGivesTheBookFolderNameNeverAHiddenFile)
 
 TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 {
-    for (int page = 1; page <= 10; ++page) set_page(page, make_jpeg(30, 40, page));
+    for (int page = 1; page <= 10; ++page) site_.set_image(page, make_jpeg(30, 40, page));
     set_page_count("10");
     int base_reads = 0;
     window_.on_read([&](std::string_view control) {
@@ -136,7 +139,7 @@ TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 
     download_book(window_, save_directory_);
 
-    EXPECT_EQ(server_.requests().size(), 10u);
+    EXPECT_EQ(site_.requests().size(), 10u);
     const auto positions = positions_written();
     ASSERT_EQ(positions.size(), 10u);
     EXPECT_EQ(positions[3], 40);  // page 4 of 10
@@ -150,8 +153,8 @@ TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 
 TEST_F(DownloadBook, NamesTheFileAfterTheTitleHeldAfterTheLastPage)
 {
-    set_page(1, make_jpeg(30, 40, 1));
-    set_page(2, make_jpeg(30, 40, 2));
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    site_.set_image(2, make_jpeg(30, 40, 2));
     set_page_count("2");
     window_.on_read([&](std::string_view control) {
         if (control == control::image_base_box) window_.set_text(control::title_box, "Renamed/Book"_gbk);
@@ -166,9 +169,9 @@ TEST_F(DownloadBook, NamesTheFileAfterTheTitleHeldAfterTheLastPage)
 
 TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
 {
-    set_page(1, make_jpeg(30, 40, 1));
-    set_page(2, make_jpeg(30, 40, 2));
-    set_page(4, make_jpeg(30, 40, 4)); // page 3 answers with the server's error page
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    site_.set_image(2, make_jpeg(30, 40, 2));
+    site_.set_image(4, make_jpeg(30, 40, 4)); // page 3 answers with the server's error page
     struct Case {
         const char* count;
         std::vector<std::string> captions;
@@ -205,7 +208,7 @@ TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
     EXPECT_EQ(failed_at_page(3, "HTTP 404"_gbk),
               GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xB5\xDA 3 \xD2\xB3\xA3\xA8HTTP 404\xA3\xA9"));
     // The second download took pages 1 and 2 from disk and asked only for 3.
-    EXPECT_EQ(targets_requested(),
+    EXPECT_EQ(site_.targets(),
               (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
                                         "/book/files/mobile/3.jpg", "/book/files/mobile/3.jpg"}));
 }
@@ -214,7 +217,7 @@ TEST_F(DownloadBook, RejectsPagesOutsideThePageSizeLimits)
 {
     for (const auto& [width, height] : {std::pair{2, 40}, std::pair{40, 2}, std::pair{14401, 8}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        set_page(1, make_jpeg(width, height));
+        site_.set_image(1, make_jpeg(width, height));
         set_page_count("1");
         const auto messages_before = window_.messages().size();
 
@@ -228,7 +231,7 @@ TEST_F(DownloadBook, RejectsPagesOutsideThePageSizeLimits)
 
 TEST_F(DownloadBook, ReportsAFileThatCannotBeWritten)
 {
-    set_page(1, make_jpeg(30, 40, 1));
+    site_.set_image(1, make_jpeg(30, 40, 1));
     set_page_count("1");
     std::ofstream(folder_ / "plain-file") << "x";
     for (const auto& folder : {folder_ / "missing", folder_ / "plain-file"}) {
@@ -247,11 +250,11 @@ TEST_F(DownloadBook, ReportsAFileThatCannotBeWritten)
 
 TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)
 {
-    set_page(1, make_jpeg(30, 40, 1));
+    site_.set_image(1, make_jpeg(30, 40, 1));
     set_page_count("1");
     save_directory_.set({});
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_.path());
     download_book(window_, save_directory_);
     std::filesystem::current_path(previous);
 
@@ -261,33 +264,21 @@ TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)
 TEST_F(DownloadBook, TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)
 {
     // Large pages make each save take long enough to overlap.
-    for (int page = 1; page <= 4; ++page) set_page(page, make_jpeg(1500, 2000, page));
+    for (int page = 1; page <= 4; ++page) site_.set_image(page, make_jpeg(1500, 2000, page));
     set_page_count("4");
     const auto target = pdf_path();
 
-    std::atomic<bool> running{true};
-    int partial = 0;
-    int whole = 0;
-    std::thread watcher([&] {
-        while (running) {
-            const Bytes content = read_file(target);
-            if (content.empty()) continue; // not there yet
-            const std::string_view text = as_chars(content);
-            if (text.starts_with("%PDF-") && text.ends_with("%%EOF\n")) ++whole;
-            else ++partial;
-        }
-    });
+    testing::TornPdfWatcher watcher(target);
     for (int round = 0; round < 3; ++round) {
         std::thread first([&] { download_book(window_, save_directory_); });
         std::thread second([&] { download_book(window_, save_directory_); });
         first.join();
         second.join();
     }
-    running = false;
-    watcher.join();
+    watcher.stop();
 
-    EXPECT_EQ(partial, 0) << "a reader saw a half-written PDF";
-    EXPECT_GT(whole, 0);
+    EXPECT_EQ(watcher.torn_versions(), 0) << "a reader saw a half-written PDF";
+    EXPECT_GT(watcher.versions_seen(), 0);
     EXPECT_EQ(window_.messages().size(), 6u);
     EXPECT_EQ(files_in_folder(), std::vector<std::string>{"Sample Book.pdf"});
     const auto pdf = inspect_pdf(target);

@@ -4,7 +4,7 @@
 #include "download/download_book.h"
 #include "download/page_fetch.h"
 #include "download/retry_waits_for_tests.h"
-#include "faulty_book_site.h"
+#include "fake_book_site.h"
 #include "jpeg_fixture.h"
 #include "memory_window.h"
 #include "pdf_inspect.h"
@@ -26,8 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace download_texts;
+using testing::FakeBookSite;
 using testing::Fault;
-using testing::FaultyBookSite;
+namespace faults = testing::faults;
 
 constexpr int page_count = 3;
 
@@ -38,12 +39,18 @@ std::string image(int page)
 
 Fault status(int code, std::string extra_headers = "")
 {
-    return {Fault::Kind::status, code, std::move(extra_headers)};
+    return faults::status(code, "<html><body>Try later</body></html>", std::move(extra_headers));
 }
-Fault kind(Fault::Kind k)
-{
-    return {k, 0, {}};
-}
+// The connection closed before any answer.
+const Fault closed_early = [](const testing::RawRequest&, testing::Connection&, std::string_view) {};
+// The head with the whole length, half the body, then nothing for long.
+const Fault stalled_mid_body = [](const testing::RawRequest&, testing::Connection& connection, std::string_view body) {
+    connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    std::string(body.substr(0, body.size() / 2)));
+    connection.hold(10s);
+};
+const Fault html_body = faults::status(200, "<html><body>Not an image</body></html>");
+const Fault redirect_to_moved = faults::status(302, "", "Location: /moved/2.jpg\r\n");
 
 GbkText page_2_failed(const GbkText& reason)
 {
@@ -77,22 +84,21 @@ const std::vector<Row> rows = {
          EXPECT_GE(log[2].received - log[1].received, 1s);
          EXPECT_GE(log[3].received - log[2].received, 1s);
      }},
-    {"ResetMidBody", {kind(Fault::Kind::reset_mid_body)}, {image(1), image(2), image(2), image(3)}, done},
-    {"StallPastTheLowSpeedLimit", {kind(Fault::Kind::stall_mid_body)}, {image(1), image(2), image(2), image(3)}, done},
-    {"ClosedBeforeAnswering", {kind(Fault::Kind::close_early)}, {image(1), image(2), image(2), image(3)}, done},
+    {"ResetMidBody", {faults::reset_mid_body()}, {image(1), image(2), image(2), image(3)}, done},
+    {"StallPastTheLowSpeedLimit", {stalled_mid_body}, {image(1), image(2), image(2), image(3)}, done},
+    {"ClosedBeforeAnswering", {closed_early}, {image(1), image(2), image(2), image(3)}, done},
     {"EveryTransientStatusOnce", {status(408), status(429), status(500)},
      {image(1), image(2), image(2), image(2), image(2), image(3)}, done},
     {"BadGatewayAndGatewayTimeout", {status(502), status(504)},
      {image(1), image(2), image(2), image(2), image(3)}, done},
-    {"RedirectThenImage", {kind(Fault::Kind::redirect)}, {image(1), image(2), "/moved/2.jpg", image(3)}, done},
+    {"RedirectThenImage", {redirect_to_moved}, {image(1), image(2), "/moved/2.jpg", image(3)}, done},
     {"NotFoundFailsAtOnce", {status(404)}, {image(1), image(2)}, page_2_failed("HTTP 404"_gbk)},
     {"ForbiddenFailsAtOnce", {status(403)}, {image(1), image(2)}, page_2_failed("HTTP 403"_gbk)},
-    {"HtmlBodyFailsAtOnce", {kind(Fault::Kind::html_body)}, {image(1), image(2)}, page_2_failed(not_an_image())},
+    {"HtmlBodyFailsAtOnce", {html_body}, {image(1), image(2)}, page_2_failed(not_an_image())},
     {"FaultPastTheLastTry", {status(503), status(503), status(503), status(503)},
      {image(1), image(2), image(2), image(2), image(2)}, page_2_failed("HTTP 503"_gbk)},
     {"StallPastTheLastTry",
-     {kind(Fault::Kind::stall_mid_body), kind(Fault::Kind::stall_mid_body), kind(Fault::Kind::stall_mid_body),
-      kind(Fault::Kind::stall_mid_body)},
+     {stalled_mid_body, stalled_mid_body, stalled_mid_body, stalled_mid_body},
      {image(1), image(2), image(2), image(2), image(2)},
      // 连接超时
      page_2_failed(GbkText("\xC1\xAC\xBD\xD3\xB3\xAC\xCA\xB1"))},
@@ -113,8 +119,10 @@ protected:
         window_.set_text(control::page_count_box, GbkText(std::to_string(page_count)));
         for (int page = 1; page <= page_count; ++page) {
             images_.push_back(testing::make_jpeg(40, 60, page));
-            site_.set_page(page, images_.back());
+            site_.set_image(page, images_.back());
         }
+        site_.serve("/moved/2.jpg", std::string(as_chars(images_[1])), "image/jpeg");
+        site_.keep_connections_open(true);
     }
     ~PageFaults() override { fs::remove_all(folder_); }
 
@@ -132,13 +140,13 @@ protected:
     std::vector<Bytes> images_;
     testing::MemoryWindow window_;
     SaveDirectory save_directory_;
-    FaultyBookSite site_;
+    FakeBookSite site_;
 };
 
 TEST_P(PageFaults, EndsAsTheRowSaysWithTheRequestsItSays)
 {
     const Row& row = GetParam();
-    site_.script(2, row.page_2_faults);
+    site_.script(site_.image_path(2), row.page_2_faults);
 
     download_book(window_, save_directory_);
 
@@ -179,9 +187,9 @@ protected:
     }
     ~BookConnection() override { fs::remove_all(folder_); }
 
-    void serve_pages(FaultyBookSite& site)
+    void serve_pages(FakeBookSite& site)
     {
-        for (int page = 1; page <= 8; ++page) site.set_page(page, testing::make_jpeg(40, 60, page));
+        for (int page = 1; page <= 8; ++page) site.set_image(page, testing::make_jpeg(40, 60, page));
         window_.set_text(control::image_base_box, GbkText(site.image_base()));
     }
 
@@ -192,7 +200,8 @@ protected:
 
 TEST_F(BookConnection, AServerThatKeepsTheConnectionGetsEveryImageOverOne)
 {
-    FaultyBookSite site(FaultyBookSite::Connections::keep_open);
+    FakeBookSite site;
+    site.keep_connections_open(true);
     serve_pages(site);
 
     download_book(window_, save_directory_);
@@ -211,7 +220,8 @@ TEST_F(BookConnection, AServerThatKeepsTheConnectionGetsEveryImageOverOne)
 
 TEST_F(BookConnection, AServerThatClosesAfterEachAnswerStillGivesTheWholeBook)
 {
-    FaultyBookSite site(FaultyBookSite::Connections::close_each);
+    FakeBookSite site;
+    site.keep_connections_open(false);
     serve_pages(site);
 
     download_book(window_, save_directory_);
@@ -225,10 +235,11 @@ TEST_F(BookConnection, AServerThatClosesAfterEachAnswerStillGivesTheWholeBook)
 
 TEST_F(BookConnection, AConnectionDroppedBetweenPagesIsMadeAgain)
 {
-    FaultyBookSite site(FaultyBookSite::Connections::keep_open);
+    FakeBookSite site;
+    site.keep_connections_open(true);
     serve_pages(site);
     // The kept connection is closed as page 4 is asked for on it.
-    site.script(4, {kind(Fault::Kind::close_early)});
+    site.script(4, {closed_early});
 
     download_book(window_, save_directory_);
 

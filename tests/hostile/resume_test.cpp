@@ -2,7 +2,8 @@
 // next download takes the pages it had kept from disk and fetches only the
 // rest, and the PDF is whole.
 #include "blackbox_fixture.h"
-#include "hostile_site.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 
 #include <atomic>
@@ -15,14 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
 
 constexpr int pages = 6;
 constexpr int kept_before_kill = 3; // the program is killed while it waits for page 4
 
 std::string page_image(int page)
 {
-    return testing::jpeg_body(300 + page, 400, page);
+    return std::string(as_chars(testing::make_jpeg(300 + page, 400, page)));
 }
 
 class Resume : public Blackbox {
@@ -42,18 +42,20 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
 {
     std::atomic<bool> first_run{true};
     std::atomic<bool> waiting_for_kill{false};
-    RawHttpServer server(testing::serve_book({"resume", std::to_string(pages), [&](int page) -> std::optional<std::string> {
-                                                  if (page < 1 || page > pages) return std::nullopt;
-                                                  if (page == kept_before_kill + 1 && first_run) {
-                                                      // Never answered: the program is killed meanwhile.
-                                                      waiting_for_kill = true;
-                                                      for (int i = 0; i < 600 && first_run; ++i)
-                                                          std::this_thread::sleep_for(50ms);
-                                                      return std::nullopt;
-                                                  }
-                                                  return page_image(page);
-                                              }}));
-    const std::string book_address = server.url("/book/index.html");
+    testing::FakeBookSite site;
+    site.set_title("resume");
+    site.set_page_count(std::to_string(pages));
+    site.set_image_maker([&](int page) -> std::optional<std::string> {
+        if (page < 1 || page > pages) return std::nullopt;
+        if (page == kept_before_kill + 1 && first_run) {
+            // Never answered: the program is killed meanwhile.
+            waiting_for_kill = true;
+            for (int i = 0; i < 600 && first_run; ++i) std::this_thread::sleep_for(50ms);
+            return std::nullopt;
+        }
+        return page_image(page);
+    });
+    const std::string book_address = site.book_address();
     const fs::path kept = folder / "resume" / ".resume.pdf.pages";
 
     ASSERT_NO_FATAL_FAILURE(start());
@@ -67,7 +69,7 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
     EXPECT_FALSE(process->wait_for_exit(5s).has_value());
     EXPECT_EQ(process->signal(), SIGKILL);
     first_run = false;
-    const auto requests_before_restart = server.requests().size();
+    const auto requests_before_restart = site.requests().size();
 
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
@@ -87,10 +89,10 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
     // Each image once in all, apart from the cover that every load shows and
     // page 4, asked for again after the kill since it never arrived.
     std::map<std::string, int> asked_before, asked_after;
-    const auto requests = server.requests();
+    const auto requests = site.requests();
     for (std::size_t i = 0; i < requests.size(); ++i)
         ++(i < requests_before_restart ? asked_before : asked_after)[requests[i].target];
-    const auto image = [](int page) { return "/book/files/mobile/" + std::to_string(page) + ".jpg"; };
+    const auto image = [&](int page) { return site.image_path(page); };
     EXPECT_EQ(asked_before[image(1)], 2) << "the cover, then page 1";
     EXPECT_EQ(asked_after[image(1)], 1) << "the cover only: page 1 came from disk";
     for (int page = 2; page <= kept_before_kill; ++page) {
