@@ -107,8 +107,8 @@ measure() {
     start=$(date +%s.%N)
     case $what in
         program) in_client "$bench" download "$base" "$pages" "$out" >/dev/null ;;
-        curl-new) in_client curl -sSf -0 --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
-        curl-keep) in_client curl -sSf --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
+        curl-new) in_client curl -sf -0 --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
+        curl-keep) in_client curl -sf --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
     esac
     end=$(date +%s.%N)
     if [ "$what" = program ]; then

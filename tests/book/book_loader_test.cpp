@@ -113,8 +113,8 @@ TEST_F(BookLoading, WithoutAPageTheBoxesOfThePreviousLoadStay)
 // that finds one clears; the boxes keep what they hold either way.
 TEST_F(BookLoading, TheTitleBoxHintSaysWhyNoBookWasFound)
 {
-    BookSite site;
-    site.serve("/book/38907795.html", site.sample_page());
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
     site.serve("/plain.html", "<html><body>Welcome</body></html>");
     const std::string refused = [] {
         RawHttpServer closed([](const auto&, auto&) {});
@@ -126,7 +126,7 @@ TEST_F(BookLoading, TheTitleBoxHintSaysWhyNoBookWasFound)
         {refused, "未能载入：连接被拒绝"},
         {site.url("/missing.html"), "未能载入：HTTP 404"},
         {site.url("/plain.html"), "未能载入：页面中没有书的信息"},
-        {site.url("/book/38907795.html"), ""},
+        {site.book_address(), ""},
     };
     for (const auto& [clipboard, cue] : cases) {
         SCOPED_TRACE(clipboard);

@@ -239,7 +239,7 @@ TEST_F(BookConnection, AConnectionDroppedBetweenPagesIsMadeAgain)
     site.keep_connections_open(true);
     serve_pages(site);
     // The kept connection is closed as page 4 is asked for on it.
-    site.script(4, {closed_early});
+    site.script(site.image_path(4), {closed_early});
 
     download_book(window_, save_directory_);
 

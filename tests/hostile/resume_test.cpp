@@ -29,9 +29,7 @@ class Resume : public Blackbox {
 protected:
     void load_and_download(const std::string& book_address)
     {
-        display->run("sh -c " + shell_quote("printf %s " + shell_quote(book_address) +
-                                            " | xclip -selection clipboard >/dev/null"));
-        display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
+        load_book(book_address);
         for (int i = 0; i < 200 && !fs::is_directory(folder / "resume"); ++i) std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(fs::is_directory(folder / "resume")) << "the book did not load";
         click(528 + 36, 105 + 23); // the download button
