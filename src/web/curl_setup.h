@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/transfer_limits.h"
+#include "web/url.h"
 
 #include <curl/curl.h>
 #include <string>
@@ -17,9 +18,5 @@ void ensure_curl_initialised();
 // threads), and the limits in force: time to connect, the stall and the whole
 // transfer. What each routine keeps of the body is its own affair.
 void set_transfer_options(CURL* handle, const TransferLimits& limits);
-
-// Percent-encodes the bytes a URL cannot carry as they are (controls, spaces,
-// bytes of 0x80 and above), so no address can break the request line.
-std::string percent_encode_unsafe_bytes(std::string_view text);
 
 } // namespace pagora

@@ -70,4 +70,22 @@ GbkText url_path(const GbkText& address)
     return text_tail(address, static_cast<int>(address.size()) - slash + 1);
 }
 
+std::string percent_encode_unsafe_bytes(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace pagora

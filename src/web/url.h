@@ -3,6 +3,8 @@
 #include "web/gbk_text.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Takes an address apart as plain text: no escapes, user names or IPv6
 // brackets are parsed, and an address without a scheme is accepted. Only
@@ -26,5 +28,9 @@ GbkText url_host(const GbkText& address, const HostOptions& options = {});
 int url_port(const GbkText& address);
 // From the first "/" after the host to the end, query included; "/" when none.
 GbkText url_path(const GbkText& address);
+
+// Percent-encodes the bytes a URL cannot carry as they are (controls, spaces,
+// bytes of 0x80 and above), so no address can break the request line.
+std::string percent_encode_unsafe_bytes(std::string_view text);
 
 } // namespace pagora
