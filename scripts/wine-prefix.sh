@@ -26,6 +26,14 @@ microhei=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 [ -f "$microhei" ] || fail "the WenQuanYi Micro Hei font is missing: install the Debian package fonts-wqy-microhei"
 cp "$microhei" "$fonts/"
 
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'WenQuanYi Micro Hei (TrueType)' /t REG_SZ /d wqy-microhei.ttc /f >/dev/null 2>&1
+wineserver -p 10 # resident while the settings below are written
+reg() { wine reg add "$@" /f >/dev/null 2>&1 || fail "could not write the registry value $*"; }
+reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'WenQuanYi Micro Hei (TrueType)' /t REG_SZ /d wqy-microhei.ttc
+# Wine's user-interface fonts have no Chinese characters and fall back only
+# to the fonts their links name: Windows links them to its Chinese fonts.
+for font in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'Segoe UI' 'Microsoft Sans Serif'; do
+  reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
+done
+wineserver -k
 wineserver -w
