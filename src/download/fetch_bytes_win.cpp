@@ -80,6 +80,7 @@ std::optional<Target> crack(const std::string& url)
     target.port = parts.nPort;
     target.object.assign(path.data(), parts.dwUrlPathLength);
     target.object.append(extra.data(), parts.dwExtraInfoLength);
+    target.object.resize(std::min(target.object.find('#'), target.object.size())); // the client's own
     if (target.object.empty() || target.object.front() != '/') target.object.insert(0, "/");
     if (target.host.empty()) return std::nullopt;
     return target;
@@ -113,7 +114,7 @@ std::string resolve(const std::string& base, const std::string& location)
     DWORD size = static_cast<DWORD>(combined.size());
     if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return {};
     combined.resize(size);
-    return percent_encode_unsafe_bytes(combined);
+    return wire_address(utf8_to_gbk(combined));
 }
 
 bool is_redirect(DWORD status)
@@ -130,7 +131,7 @@ Bytes fetch_bytes(const GbkText& address)
 
 FetchResult fetch_checked(const GbkText& address)
 {
-    std::string url = percent_encode_unsafe_bytes(gbk_to_utf8(address));
+    std::string url = wire_address(address);
     if (!is_http_or_https(url)) return {};
 
     const TransferLimits limits = transfer_limits();
@@ -149,14 +150,15 @@ FetchResult fetch_checked(const GbkText& address)
         const Internet connection(InternetConnectA(session.get(), target->host.c_str(), target->port, nullptr,
                                                    nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) return {};
-        const char* accept_types[] = {"*/*", nullptr};
         DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
                       INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
         if (target->secure) flags |= INTERNET_FLAG_SECURE;
         const Internet request(HttpOpenRequestA(connection.get(), "GET", target->object.c_str(), "HTTP/1.0",
-                                                nullptr, accept_types, flags, 0));
+                                                nullptr, nullptr, flags, 0));
         if (!request) return {};
-        if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return {};
+        // Given with the send, the Accept line follows Host and User-Agent.
+        static constexpr char accept[] = "Accept: */*";
+        if (!HttpSendRequestA(request.get(), accept, sizeof accept - 1, nullptr, 0)) return {};
 
         const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
         if (is_redirect(status)) {

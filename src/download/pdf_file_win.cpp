@@ -52,9 +52,20 @@ bool write_document(HPDF_Doc document, const std::filesystem::path& file)
     return FlushFileBuffers(out.get()) != 0;
 }
 
+// Two workers that save the same book may replace the target at the same
+// moment; the one that finds it in the middle of the other's replacement is
+// refused and tries again shortly.
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_ALREADY_EXISTS &&
+            error != ERROR_FILE_EXISTS)
+            return false;
+        Sleep(10);
+    }
+    return false;
 }
 
 } // namespace pagora::save_calls

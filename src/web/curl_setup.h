@@ -1,11 +1,11 @@
 #pragma once
 
+#include "web/gbk_text.h"
 #include "web/transfer_limits.h"
-#include "web/url.h"
+#include "web/url.h" // wire_address
 
 #include <curl/curl.h>
 #include <string>
-#include <string_view>
 
 // What every libcurl transfer of the program shares, whichever routine makes it.
 namespace pagora {

@@ -119,8 +119,10 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
                      const GbkText& referrer, std::uint32_t flags, std::uintptr_t context)
 {
     if (!connection) return nullptr;
-    // The path goes into the request line: bytes it cannot carry are escaped.
-    const std::string escaped = percent_encode_unsafe_bytes(path.view());
+    // The path as every transfer puts it on the wire; a fragment is the
+    // client's own and is not sent.
+    std::string escaped = wire_address(path);
+    escaped.resize(std::min(escaped.find('#'), escaped.size()));
     const std::string object = escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
     const std::string method = verb.empty() ? "GET" : one_line(verb);
     Handle* request = wrap(HttpOpenRequestA(connection->handle, method.c_str(), object.c_str(),

@@ -1,5 +1,6 @@
 #include "web/url.h"
 
+#include "web/codepage.h"
 #include "web/cutting.h"
 #include "web/text.h"
 #include "web/text_integer.h"
@@ -70,9 +71,10 @@ GbkText url_path(const GbkText& address)
     return text_tail(address, static_cast<int>(address.size()) - slash + 1);
 }
 
-std::string percent_encode_unsafe_bytes(std::string_view text)
+std::string wire_address(const GbkText& address)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
+    const std::string text = gbk_to_utf8(address);
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

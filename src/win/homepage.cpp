@@ -1,6 +1,6 @@
 #include "win/homepage.h"
 
-#include "app/site.h"
+#include "book/site.h"
 #include "web/codepage_win.h"
 
 #include <windows.h>

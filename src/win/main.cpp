@@ -1,5 +1,6 @@
 #include "book/book_loader.h"
 #include "download/launch.h"
+#include "download/output_folder.h"
 #include "download/save_directory.h"
 #include "win/homepage.h"
 #include "win/program_folder.h"
@@ -16,8 +17,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // thread too.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    // Relative paths (the PDFs) land in the folder the program works in.
-    const std::filesystem::path folder = choose_program_folder(program_file_folder());
+    // Relative paths (the PDFs) land in the folder the program works in: the
+    // program's own, or Downloads for a program installed among the programs.
+    const std::filesystem::path folder = choose_program_folder(program_file_folder(), downloads_folder());
     SetCurrentDirectoryW(folder.c_str());
 
     // Nothing made here is ever destroyed: download workers are threads that

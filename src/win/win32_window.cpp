@@ -1,6 +1,6 @@
 #include "win/win32_window.h"
 
-#include "app/site.h"
+#include "book/site.h"
 #include "ui/controls.h"
 #include "web/codepage_win.h"
 #include "win/picture.h"

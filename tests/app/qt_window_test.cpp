@@ -1,12 +1,12 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
+#include "jpeg_fixture.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -131,13 +131,8 @@ TEST_F(QtWindowTest, CaptionsAreShownInLabels)
 
 Bytes jpeg(int width, int height, QColor colour)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "JPEG"));
-    return Bytes(data.begin(), data.end());
+    return make_plain_jpeg(width, height, static_cast<unsigned char>(colour.red()),
+                           static_cast<unsigned char>(colour.green()), static_cast<unsigned char>(colour.blue()));
 }
 
 bool near(QColor a, QColor b)
