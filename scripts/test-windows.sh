@@ -22,12 +22,11 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # Cases where WinINet as Wine 8 has it does otherwise than they ask (listed in
 # the README; they run in the Linux build): Wine sends "Content-Length: 0"
 # for a body-less request of another verb than GET, and puts Content-Length
-# after Host; it carries the caller's header lines (the cookie line) along a
-# redirect to another host and onto a proxy's CONNECT request; it cuts a
-# header line at 4 KB; it writes the default port into a proxied request's
-# target; and a redirect loop, and an http-only proxy with a redirect to
-# https, do not end within the case's time.
-wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMergedCookies|RedirectToAnotherHostLeavesTheCookieLineBehind|RedirectsAreBoundedAndSeeOtherTurnsPostIntoGet|HeaderBlockMustFitIn4999Bytes|ProxyCarriesHttpRequestsWithAnAbsoluteTarget|ProxyTunnelsHttpsAddresses|HttpOnlyProxyLetsARedirectToHttpsGoDirect)$'
+# after Host; it puts the caller's header lines (the cookie line) on a proxy's
+# CONNECT request; it cuts a header line at 4 KB; it writes the default port
+# into a proxied request's target; and it sends an https request through a
+# proxy given for http only.
+wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMergedCookies|HeaderBlockMustFitIn4999Bytes|ProxyCarriesHttpRequestsWithAnAbsoluteTarget|ProxyTunnelsHttpsAddresses|HttpOnlyProxyLetsARedirectToHttpsGoDirect)$'
 # Cases that read the PDF back with qpdf, a Linux program that a Windows test
 # program cannot run under Wine; the black-box test checks the program's PDFs
 # with qpdf from this side.
