@@ -2,7 +2,8 @@
 # The windows stage of the test script: builds the Windows program, its
 # installer and zip and its core test programs with mingw-w64 (all left in
 # build-windows/), then under Wine, in a fresh prefix:
-#   1. the core suites through ctest, with the Wine server kept resident;
+#   1. the core suites through ctest, with the Wine server kept resident, and
+#      the Win32 window's operations on a real window in Xvfb;
 #   2. the black-box test of pagora.exe in Xvfb (built natively, in
 #      build-windows/host, around a loopback server);
 #   3. the installer: silent install, the installed program starts, silent
@@ -37,8 +38,13 @@ wineserver -p
 # Wine's system processes start with the first program: started here, their
 # output does not hold ctest's pipes open.
 wine cmd /c exit >/dev/null 2>&1
-ctest --test-dir build-windows --output-on-failure -j"$jobs" -E "$wine_differs|$needs_qpdf"
+ctest --test-dir build-windows --output-on-failure -j"$jobs" -LE window -E "$wine_differs|$needs_qpdf"
 wineserver -k
+
+echo "test-windows: the Win32 window's operations under Wine in Xvfb"
+# Wine's desktop process belongs to the display it starts on: a fresh start here.
+xvfb-run -a sh -c 'wineserver -p && wine cmd /c exit >/dev/null 2>&1;
+  ctest --test-dir build-windows --output-on-failure -L window; status=$?; wineserver -k; exit $status'
 
 echo "test-windows: the program under Wine in Xvfb"
 cmake -S . -B build-windows/host -G Ninja -DPAGORA_BUILD_APP=OFF -DPAGORA_BUILD_TESTS=ON \
