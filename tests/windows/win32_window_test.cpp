@@ -116,6 +116,26 @@ TEST_F(ShownWindow, TheClipboardIsReadAsUnicodeAndBroughtIntoCodePage936)
     EXPECT_EQ(from_worker([&] { return window_->clipboard_text(); }), GbkText("http://example.com/\xCA\xE9/1.html"));
 }
 
+TEST_F(ShownWindow, TabVisitsTheBoxesAndButtonsInOrderTheHiddenBoxesIncluded)
+{
+    namespace c = control;
+    const std::string_view cycle[] = {c::book_address_box, c::title_box,     c::thread_count_box, c::page_count_box,
+                                      c::homepage_button,  c::download_button, c::source_box,     c::image_base_box};
+    HWND at = window_->control_handle(cycle[0]);
+    for (std::size_t i = 1; i <= std::size(cycle); ++i) {
+        at = GetNextDlgTabItem(window_->handle(), at, FALSE);
+        EXPECT_EQ(at, window_->control_handle(cycle[i % std::size(cycle)])) << "after " << cycle[i - 1];
+    }
+}
+
+TEST_F(ShownWindow, EscInTheMultiLineBoxClosesTheWindow)
+{
+    PostMessageW(window_->control_handle(control::source_box), WM_KEYDOWN, VK_ESCAPE, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (window_->handle() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(window_->handle(), nullptr) << "the window is still open";
+}
+
 TEST_F(ShownWindow, OperationsReturnAtOnceOnceTheWindowIsGone)
 {
     close();
