@@ -26,7 +26,7 @@ GbkText failed_at_page(int page)
 GbkText failed_to_write(const std::filesystem::path& file)
 {
     // 无法写入
-    return failed + GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB ") + utf8_to_gbk(file.string());
+    return failed + GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB ") + utf8_to_gbk(utf8_from_path(file));
 }
 
 GbkText failed_to_create_document()
@@ -87,7 +87,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
     }
 
     const std::filesystem::path target =
-        save_directory.get() / (safe_name_component(window.read_text(control::title_box)) + ".pdf");
+        save_directory.get() / safe_file_name(window.read_text(control::title_box), ".pdf");
     const bool saved = failed_page == 0 && save_pdf_replacing(document.get(), target);
     document.reset(); // the whole PDF is in memory until here; free it before waiting on the user
 

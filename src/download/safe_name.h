@@ -2,6 +2,7 @@
 
 #include "web/gbk_text.h"
 
+#include <filesystem>
 #include <string>
 
 namespace pagora {
@@ -12,5 +13,15 @@ namespace pagora {
 // characters become "_", "." and ".." cannot step out, and an overlong title is
 // shortened on a character boundary. The empty title stays empty.
 std::string safe_name_component(const GbkText& title);
+
+// A path made of UTF-8 text, the same on every system: a std::string would be
+// read in the system's narrow code page on Windows, which need not hold every
+// character of a title.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+// The path as UTF-8 text, for messages.
+std::string utf8_from_path(const std::filesystem::path& path);
+
+// safe_name_component as a path, with `suffix` (ASCII) appended.
+std::filesystem::path safe_file_name(const GbkText& title, std::string_view suffix = {});
 
 } // namespace pagora
