@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running Pagora need.
 # Idempotent: packages already present are skipped. Works as root or through sudo.
-# With --bench it also installs what the benchmark compares against.
+# With --bench it also installs what the benchmark compares against; with
+# --windows what building the Windows program and testing it under Wine need.
 set -euo pipefail
 
 packages=(
@@ -29,9 +30,20 @@ bench_packages=(curl img2pdf
   # the rows over a real link: a web server, the test CA, the namespaces
   nginx-light openssl iproute2 bc)
 
+# For the Windows program (scripts/windows.sh and the windows test stage):
+# the mingw-w64 compilers with the posix thread model, zlib for them,
+# googletest's and libharu's sources (libharu's come through apt source),
+# the installer maker, and Wine with the fonts the window needs.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev googletest nsis imagemagick
+  wine wine64 fonts-wine fonts-wqy-microhei xvfb xdotool xclip x11-utils qpdf
+)
+
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=("${bench_packages[@]}") ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
 done

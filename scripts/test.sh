@@ -5,12 +5,14 @@
 # seconds. Each stage is a CMake preset (CMakePresets.json) with its own
 # build folder, so building by hand with the same preset gives the same
 # build. Stages can be picked by name:
-#   scripts/test.sh [plain] [asan] [tsan] [fuzz]     (default: all four)
+# Then the Windows program: cross-built with mingw-w64, its core suites, a
+# black-box test and its installer under Wine (scripts/test-windows.sh).
+#   scripts/test.sh [plain] [asan] [tsan] [fuzz] [windows]     (default: all five)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages="${*:-plain asan tsan fuzz}"
+stages="${*:-plain asan tsan fuzz windows}"
 wants() { [[ " $stages " == *" $1 "* ]]; }
-./scripts/install-deps.sh
+if wants windows; then ./scripts/install-deps.sh --windows; else ./scripts/install-deps.sh; fi
 jobs=$(nproc)
 
 # configure, build and test one preset
@@ -45,5 +47,9 @@ fi
 if wants fuzz; then
   echo "test: fuzz smoke"
   ./scripts/fuzz-smoke.sh 10
+fi
+if wants windows; then
+  echo "test: Windows program under Wine"
+  ./scripts/test-windows.sh
 fi
 echo "test: all stages passed ($stages)"

@@ -94,7 +94,7 @@ void make_output_folder(Window& window, SaveDirectory& save_directory)
 {
     const GbkText title = window.read_text(control::title_box);
     const std::filesystem::path folder =
-        window.program_folder() / safe_name_component(title) / "";
+        window.program_folder() / safe_file_name(title) / "";
     save_directory.set(folder);
     std::error_code ignored; // a folder that exists or cannot be made shows at save time
     std::filesystem::create_directory(folder, ignored);

@@ -53,7 +53,7 @@ GbkText failed_no_image_address()
 GbkText failed_to_write(const std::filesystem::path& file)
 {
     // 无法写入
-    return failed + GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB ") + utf8_to_gbk(file.string());
+    return failed + GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB ") + utf8_to_gbk(utf8_from_path(file));
 }
 
 GbkText failed_to_create_document()

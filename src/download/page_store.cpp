@@ -1,6 +1,7 @@
 #include "download/page_store.h"
 
 #include "download/pdf_file.h"
+#include "download/safe_name.h"
 
 #include <cstdio>
 #include <fstream>
@@ -22,7 +23,7 @@ struct FileClose {
 } // namespace
 
 PageStore::PageStore(const std::filesystem::path& pdf)
-    : folder_(pdf.parent_path() / ("." + pdf.filename().string() + ".pages"))
+    : folder_(pdf.parent_path() / path_from_utf8("." + utf8_from_path(pdf.filename()) + ".pages"))
 {
 }
 

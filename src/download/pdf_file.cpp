@@ -1,8 +1,8 @@
 #include "download/pdf_file.h"
 
+#include "download/save_calls.h"
+
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -27,12 +27,11 @@ std::filesystem::path create_temporary_beside(const std::filesystem::path& targe
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path candidate = target;
         candidate += random_tail();
-        errno = 0;
-        if (std::FILE* file = std::fopen(candidate.string().c_str(), "wbx")) {
-            std::fclose(file);
-            return candidate;
+        switch (save_calls::create_new(candidate)) {
+        case save_calls::Created::yes: return candidate;
+        case save_calls::Created::exists: continue;
+        case save_calls::Created::failed: return {};
         }
-        if (errno != EEXIST) break;
     }
     return {};
 }
@@ -43,13 +42,7 @@ bool save_pdf_replacing(HPDF_Doc document, const std::filesystem::path& target)
     const auto temporary = create_temporary_beside(target);
     if (temporary.empty()) return false;
     std::error_code ignored;
-    if (HPDF_SaveToFile(document, temporary.string().c_str()) != HPDF_OK) {
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, target, renamed);
-    if (renamed) {
+    if (!save_calls::write_document(document, temporary) || !save_calls::replace(temporary, target)) {
         std::filesystem::remove(temporary, ignored);
         return false;
     }

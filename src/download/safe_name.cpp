@@ -39,7 +39,24 @@ std::string safe_name_component(const GbkText& title)
     return name;
 }
 
-std::string pdf_file_name(const GbkText& title, const GbkText& image_base)
+std::filesystem::path path_from_utf8(std::string_view utf8)
+{
+    const std::u8string units(utf8.begin(), utf8.end());
+    return std::filesystem::path(units);
+}
+
+std::string utf8_from_path(const std::filesystem::path& path)
+{
+    const std::u8string units = path.u8string();
+    return std::string(units.begin(), units.end());
+}
+
+std::filesystem::path safe_file_name(const GbkText& title, std::string_view suffix)
+{
+    return path_from_utf8(safe_name_component(title) + std::string(suffix));
+}
+
+std::filesystem::path pdf_file_name(const GbkText& title, const GbkText& image_base)
 {
     std::string name = safe_name_component(title);
     if (name.empty()) {
@@ -53,7 +70,7 @@ std::string pdf_file_name(const GbkText& title, const GbkText& image_base)
     }
     if (name.empty()) name = "book";
     if (name.front() == '.') name.front() = '_';
-    return name + ".pdf";
+    return path_from_utf8(name + ".pdf");
 }
 
 } // namespace pagora

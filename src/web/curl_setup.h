@@ -2,6 +2,7 @@
 
 #include "web/gbk_text.h"
 #include "web/transfer_limits.h"
+#include "web/url.h" // wire_address
 
 #include <curl/curl.h>
 #include <string>
@@ -17,12 +18,5 @@ void ensure_curl_initialised();
 // threads), and the limits in force: time to connect, the stall and the whole
 // transfer. What each routine keeps of the body is its own affair.
 void set_transfer_options(CURL* handle, const TransferLimits& limits);
-
-// An address (or the path of one) as every transfer puts it on the wire: the
-// text in UTF-8, as a browser sends the address of a page of the site, with
-// the bytes a URL cannot carry as they are (controls, spaces, bytes of 0x80
-// and above) percent-encoded, so no address can break the request line.
-// "中" goes out as "%E4%B8%AD".
-std::string wire_address(const GbkText& address);
 
 } // namespace pagora

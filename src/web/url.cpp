@@ -1,5 +1,6 @@
 #include "web/url.h"
 
+#include "web/codepage.h"
 #include "web/cutting.h"
 #include "web/text.h"
 #include "web/text_integer.h"
@@ -68,6 +69,25 @@ GbkText url_path(const GbkText& address)
     const int slash = text_find(address, "/"_gbk, host_at, true);
     if (slash <= 0) return "/"_gbk;
     return text_tail(address, static_cast<int>(address.size()) - slash + 1);
+}
+
+std::string wire_address(const GbkText& address)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const std::string text = gbk_to_utf8(address);
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace pagora

@@ -3,6 +3,7 @@
 #include "web/gbk_text.h"
 
 #include <optional>
+#include <string>
 
 // Takes an address apart as plain text: no escapes, user names or IPv6
 // brackets are parsed, and an address without a scheme is accepted. Only
@@ -26,5 +27,12 @@ GbkText url_host(const GbkText& address, const HostOptions& options = {});
 int url_port(const GbkText& address);
 // From the first "/" after the host to the end, query included; "/" when none.
 GbkText url_path(const GbkText& address);
+
+// An address (or the path of one) as every transfer puts it on the wire: the
+// text in UTF-8, as a browser sends the address of a page of the site, with
+// the bytes a URL cannot carry as they are (controls, spaces, bytes of 0x80
+// and above) percent-encoded, so no address can break the request line.
+// "中" goes out as "%E4%B8%AD".
+std::string wire_address(const GbkText& address);
 
 } // namespace pagora

@@ -52,7 +52,7 @@ TEST_F(BookLoading, FillsInTheBookFromItsPage)
     EXPECT_EQ(window_.read_text(control::image_base_box), GbkText(site.url("/book/files/mobile/")));
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of("cover bytes"));
 
-    const fs::path folder = base_ / "海边的灯塔 第三期";
+    const fs::path folder = base_ / fs::path(u8"海边的灯塔 第三期");
     EXPECT_EQ(save_directory_.get(), folder / "");
     EXPECT_TRUE(fs::is_directory(folder));
 
@@ -104,8 +104,8 @@ TEST_F(BookLoading, WithoutAPageTheBoxesOfThePreviousLoadStay)
         EXPECT_EQ(window_.read_text(control::page_count_box), GbkText("5"));
         EXPECT_EQ(window_.read_text(control::image_base_box), GbkText("http://old/files/mobile/"));
         EXPECT_EQ(window_.picture(control::cover_box), bytes_of("old cover"));
-        EXPECT_EQ(save_directory_.get(), base_ / "旧书" / "");
-        EXPECT_TRUE(fs::is_directory(base_ / "旧书"));
+        EXPECT_EQ(save_directory_.get(), base_ / fs::path(u8"旧书") / "");
+        EXPECT_TRUE(fs::is_directory(base_ / fs::path(u8"旧书")));
     }
 }
 

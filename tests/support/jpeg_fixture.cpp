@@ -1,47 +1,29 @@
 #include "jpeg_fixture.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <jpeglib.h>
+#include "jpeg_encoder.h"
+
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 namespace pagora::testing {
-
 namespace {
 
-// Encodes the rows that `row_at` fills in (RGB, three bytes a pixel).
+// Fills the rows that `row_at` gives (RGB, three bytes a pixel) and encodes
+// them with the platform's encoder.
 template <typename Rows>
 Bytes encode(int width, int height, int quality, Rows row_at)
 {
     if (width <= 0 || height <= 0) throw std::invalid_argument("make_jpeg: empty size");
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        row_at(static_cast<int>(info.next_scanline), row);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(height));
+    std::vector<unsigned char> row(stride);
+    for (int y = 0; y < height; ++y) {
+        row_at(y, row);
+        std::copy(row.begin(), row.end(), pixels.begin() + static_cast<std::ptrdiff_t>(stride * y));
     }
-    jpeg_finish_compress(&info);
-    Bytes jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return jpeg;
+    return encode_jpeg(width, height, quality, pixels);
 }
 
 } // namespace

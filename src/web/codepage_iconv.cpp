@@ -1,29 +1,13 @@
 #include "web/codepage.h"
 
+#include "web/utf8_sequence.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <iconv.h>
 
 namespace pagora {
 namespace {
-
-// Length of the UTF-8 sequence that starts at `in`, or 0 when it is malformed,
-// so an unconvertible but well-formed character is skipped whole.
-std::size_t utf8_sequence_length(const unsigned char* in, std::size_t left)
-{
-    const unsigned char lead = in[0];
-    std::size_t length = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    else return 0;
-    if (left < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((in[i] & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
 
 // Runs iconv over the whole input; at every byte it cannot take, `skip` says how
 // many input bytes to drop and `replacement` what to emit instead.

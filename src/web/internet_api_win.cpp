@@ -1,0 +1,353 @@
+#include "web/internet_api.h"
+
+#include "web/transfer_limits.h"
+#include "web/url.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The internet layer over the system's own WinINet: each call is the WinINet
+// call of the same name with the same values. What is added keeps the same
+// limits as elsewhere: the transfer limits as WinINet's timeouts, a cap on the
+// body kept, and header text that cannot smuggle a line break.
+namespace pagora::internet {
+
+static_assert(flag_reload == INTERNET_FLAG_RELOAD && flag_need_file == INTERNET_FLAG_NEED_FILE &&
+              flag_no_cookies == INTERNET_FLAG_NO_COOKIES && flag_no_auto_redirect == INTERNET_FLAG_NO_AUTO_REDIRECT &&
+              flag_secure == INTERNET_FLAG_SECURE &&
+              flag_ignore_redirect_to_https == INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS &&
+              flag_ignore_redirect_to_http == INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP);
+static_assert(static_cast<DWORD>(AccessType::direct) == INTERNET_OPEN_TYPE_DIRECT &&
+              static_cast<DWORD>(AccessType::proxy) == INTERNET_OPEN_TYPE_PROXY &&
+              static_cast<DWORD>(Service::http) == INTERNET_SERVICE_HTTP &&
+              static_cast<DWORD>(QueryLevel::raw_headers_crlf) == HTTP_QUERY_RAW_HEADERS_CRLF);
+
+struct Handle {
+    HINTERNET handle = nullptr;
+    // Connections and requests: the internet handle they were made through.
+    HINTERNET session = nullptr;
+    // Requests only: what they were opened with, for the requests that
+    // follow a redirect; the connection of the latest one when it went to
+    // another server; and what the body may still grow by and until when.
+    std::string host;
+    int port = 0;
+    std::string verb;
+    std::string object;
+    std::string version;
+    std::uint32_t flags = 0;
+    std::uintptr_t context = 0;
+    HINTERNET redirected_connection = nullptr;
+    TransferLimits limits{};
+    std::size_t body_read = 0;
+    std::chrono::steady_clock::time_point sent_at{};
+    bool sent = false;
+};
+
+namespace {
+
+Handle* wrap(HINTERNET handle)
+{
+    if (!handle) return nullptr;
+    auto wrapper = std::make_unique<Handle>();
+    wrapper->handle = handle;
+    return wrapper.release();
+}
+
+DWORD milliseconds(std::chrono::milliseconds span)
+{
+    return static_cast<DWORD>(std::clamp<long long>(span.count(), 1, LONG_MAX));
+}
+
+void set_timeouts(HINTERNET internet, const TransferLimits& limits)
+{
+    DWORD connect = milliseconds(limits.connect_timeout);
+    DWORD stall = milliseconds(limits.stall_timeout);
+    InternetSetOptionA(internet, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(internet, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
+    InternetSetOptionA(internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
+}
+
+// One line of text: everything from the first line break on is dropped.
+std::string one_line(const GbkText& text)
+{
+    return text.bytes().substr(0, text.bytes().find_first_of("\r\n"));
+}
+
+// The caller's header lines joined by CR LF: a lone CR or LF also ends a
+// line, and blank lines are dropped, so no line can end the header block.
+std::string header_block(std::string_view text)
+{
+    std::string block;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            if (!block.empty()) block += "\r\n";
+            block += line;
+        }
+        at = end + 1;
+    }
+    return block;
+}
+
+const char* or_null(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+struct Redirect {
+    bool secure = false;
+    std::string host;
+    int port = 0;
+    std::string object;
+    bool turns_into_get = false;
+};
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20);
+           });
+}
+
+std::string header_text(HINTERNET request, DWORD query)
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        value.assign(size + 1, '\0');
+        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
+    }
+    value.resize(size);
+    return value;
+}
+
+// Where the response of the request sends it next, if it is a redirect that
+// the request's flags let it follow.
+std::optional<Redirect> redirect_of(const Handle& request)
+{
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        return std::nullopt;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    const std::string location = header_text(request.handle, HTTP_QUERY_LOCATION);
+    if (location.empty()) return std::nullopt;
+
+    const bool secure = (request.flags & flag_secure) != 0;
+    const std::string base = std::string(secure ? "https://" : "http://") + request.host + ":" +
+                             std::to_string(request.port != 0 ? request.port : secure ? 443 : 80) + request.object;
+    std::string combined(base.size() + location.size() + 64, '\0');
+    DWORD length = static_cast<DWORD>(combined.size());
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &length, ICU_NO_ENCODE))
+        return std::nullopt;
+    combined.resize(length);
+
+    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
+    std::string path(combined.size() + 1, '\0');
+    std::string extra(combined.size() + 1, '\0');
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = static_cast<DWORD>(host.size());
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+    if (!InternetCrackUrlA(combined.c_str(), static_cast<DWORD>(combined.size()), 0, &parts)) return std::nullopt;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    Redirect next;
+    next.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    if (next.secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;
+    if (!next.secure && secure && !(request.flags & flag_ignore_redirect_to_http)) return std::nullopt;
+    next.host.assign(host.data(), parts.dwHostNameLength);
+    next.port = parts.nPort;
+    next.object = wire_address(GbkText(std::string(path.data(), parts.dwUrlPathLength) +
+                                       std::string(extra.data(), parts.dwExtraInfoLength)));
+    next.object.resize(std::min(next.object.find('#'), next.object.size()));
+    if (next.object.empty() || next.object.front() != '/') next.object.insert(0, "/");
+    next.turns_into_get = (status == 303 && request.verb != "HEAD") ||
+                          ((status == 301 || status == 302) && request.verb == "POST");
+    if (next.host.empty()) return std::nullopt;
+    return next;
+}
+
+// The header block without the lines that belong to one server.
+std::string without_server_lines(const std::string& block)
+{
+    std::string kept;
+    std::size_t at = 0;
+    while (at < block.size()) {
+        const std::size_t end = std::min(block.find("\r\n", at), block.size());
+        const std::string_view line(block.data() + at, end - at);
+        std::string_view name = line.substr(0, line.find(':'));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (!same_name(name, "Cookie") && !same_name(name, "Authorization") && !same_name(name, "Host")) {
+            if (!kept.empty()) kept += "\r\n";
+            kept += line;
+        }
+        at = end + 2;
+    }
+    return kept;
+}
+
+// Replaces the request's WinINet request by one for the redirect's address,
+// through the same internet handle (and so the same agent and proxy).
+bool reopen(Handle& request, const Redirect& next)
+{
+    HINTERNET connection = InternetConnectA(request.session, next.host.c_str(), static_cast<INTERNET_PORT>(next.port),
+                                            nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, request.context);
+    if (!connection) return false;
+    std::uint32_t flags = request.flags & ~(flag_secure);
+    if (next.secure) flags |= flag_secure;
+    const std::string verb = next.turns_into_get ? "GET" : request.verb;
+    HINTERNET opened = HttpOpenRequestA(connection, verb.c_str(), next.object.c_str(), or_null(request.version),
+                                        nullptr, nullptr, flags | INTERNET_FLAG_NO_AUTO_REDIRECT, request.context);
+    if (!opened) {
+        InternetCloseHandle(connection);
+        return false;
+    }
+    InternetCloseHandle(request.handle);
+    if (request.redirected_connection) InternetCloseHandle(request.redirected_connection);
+    request.handle = opened;
+    request.redirected_connection = connection;
+    request.host = next.host;
+    request.port = next.port;
+    request.verb = verb;
+    request.object = next.object;
+    request.flags = flags;
+    return true;
+}
+
+} // namespace
+
+Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, const GbkText& proxy_bypass,
+             std::uint32_t flags)
+{
+    if (access != AccessType::direct && access != AccessType::proxy) return nullptr;
+    if (access == AccessType::proxy && proxy.empty()) return nullptr;
+    const std::string name = one_line(agent);
+    HINTERNET internet = InternetOpenA(name.c_str(), static_cast<DWORD>(access),
+                                       access == AccessType::proxy ? proxy.bytes().c_str() : "",
+                                       proxy_bypass.bytes().c_str(), flags);
+    if (internet) set_timeouts(internet, transfer_limits());
+    return wrap(internet);
+}
+
+Handle* connect(Handle* internet, const GbkText& host, int port, const GbkText& user_name, const GbkText& password,
+                Service service, std::uint32_t flags, std::uintptr_t context)
+{
+    if (!internet || host.empty() || port < 0 || port > 65535) return nullptr;
+    Handle* connection = wrap(InternetConnectA(internet->handle, host.bytes().c_str(),
+                                               static_cast<INTERNET_PORT>(port), user_name.bytes().c_str(),
+                                               password.bytes().c_str(), static_cast<DWORD>(service), flags, context));
+    if (connection) {
+        connection->session = internet->handle;
+        connection->host = host.bytes();
+        connection->port = port;
+    }
+    return connection;
+}
+
+Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& path, const GbkText& version,
+                     const GbkText& referrer, std::uint32_t flags, std::uintptr_t context)
+{
+    if (!connection) return nullptr;
+    // The path as every transfer puts it on the wire; a fragment is the
+    // client's own and is not sent.
+    std::string escaped = wire_address(path);
+    escaped.resize(std::min(escaped.find('#'), escaped.size()));
+    const std::string object = escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
+    const std::string method = verb.empty() ? "GET" : one_line(verb);
+    // Redirects are followed here, not by WinINet (see send_request).
+    Handle* request = wrap(HttpOpenRequestA(connection->handle, method.c_str(), object.c_str(),
+                                            or_null(version.bytes()), or_null(referrer.bytes()), nullptr,
+                                            flags | INTERNET_FLAG_NO_AUTO_REDIRECT, context));
+    if (!request) return nullptr;
+    request->session = connection->session;
+    request->host = connection->host;
+    request->port = connection->port;
+    request->verb = method;
+    request->object = object;
+    request->version = version.bytes();
+    request->flags = flags;
+    request->context = context;
+    request->limits = transfer_limits();
+    return request;
+}
+
+// Redirects are followed here with the same rules as elsewhere, not left to
+// WinINet: at most max_redirects of them, http to https and back only as the
+// flags allow, a 303 (and a 301 or 302 after a POST) turning the request into
+// a GET without body, and the lines that belong to one server (Cookie,
+// Authorization, Host) left behind on the way to another. WinINet would carry
+// every line along and, under Wine, follow a redirect loop without end.
+bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
+{
+    if (!request || body.size() > MAXDWORD) return false;
+    std::string block = header_block(headers.view());
+    Bytes sent_body = body;
+    request->body_read = 0;
+    request->sent_at = std::chrono::steady_clock::now();
+    for (int hop = 0;; ++hop) {
+        request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
+                                         static_cast<DWORD>(block.size()),
+                                         sent_body.empty() ? nullptr : sent_body.data(),
+                                         static_cast<DWORD>(sent_body.size())) != FALSE;
+        if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
+        const std::optional<Redirect> next = redirect_of(*request);
+        if (!next) return true;
+        if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
+        if (next->turns_into_get) sent_body.clear();
+        if (!reopen(*request, *next)) return false;
+    }
+}
+
+bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count)
+{
+    count = 0;
+    if (!request || !buffer) return false;
+    // The body ends at the cap and once the whole transfer has taken too long.
+    const std::size_t room = request->limits.max_body_bytes - request->body_read;
+    if (room == 0 || std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout)
+        return false;
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min({size, room, std::size_t(MAXDWORD)}));
+    const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
+    count = ok ? read : 0;
+    request->body_read += count;
+    return ok;
+}
+
+bool query_info(Handle* request, QueryLevel level, char* buffer, std::size_t& length)
+{
+    // WinINet under Wine answers a request whose send failed with a header
+    // block of one empty line; no response arrived, so there is none to give.
+    if (!request || !request->sent) return false;
+    DWORD size = static_cast<DWORD>(std::min(length, std::size_t(MAXDWORD)));
+    const bool ok = HttpQueryInfoA(request->handle, static_cast<DWORD>(level), buffer, &size, nullptr) != FALSE;
+    length = size;
+    return ok;
+}
+
+bool close_handle(Handle* handle)
+{
+    if (!handle) return false;
+    const bool closed = InternetCloseHandle(handle->handle) != FALSE;
+    if (handle->redirected_connection) InternetCloseHandle(handle->redirected_connection);
+    delete handle;
+    return closed;
+}
+
+} // namespace pagora::internet

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/window.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pagora {
+
+// The main window as a native Win32 window: the eighteen controls with their
+// classes, places and settings, and the Window operations carried out on it.
+//
+// Each operation runs on the window's thread: from another thread it is sent
+// there (SendMessage) and returns when it has run. Once the window is gone
+// every operation returns at once, and reads give the empty text.
+class Win32Window final : public Window {
+public:
+    struct Handlers {
+        std::function<void()> book_address_double_clicked;
+        std::function<void()> download_clicked;
+        std::function<void()> homepage_clicked;
+    };
+
+    // Creates the window, centred and shown, on the calling thread, which
+    // must then run the message loop (run_message_loop). program_folder: the
+    // folder the output folders are made in.
+    Win32Window(HINSTANCE instance, std::filesystem::path program_folder, Handlers handlers);
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    GbkText read_text(std::string_view control) override;
+    void write_text(std::string_view control, const GbkText& text) override;
+    void write_caption(std::string_view control, const GbkText& caption) override;
+    void write_picture(std::string_view control, const Bytes& image) override;
+    void write_position(std::string_view control, int position) override;
+    GbkText clipboard_text() override;
+    std::filesystem::path program_folder() override;
+    void show_message(const GbkText& text, const GbkText& caption) override;
+
+    // Runs the window's messages until it is closed (Esc from any control
+    // included) and destroyed.
+    void run_message_loop();
+
+    HWND handle() const { return window_.load(); }
+    HWND control_handle(std::string_view control) const;
+
+private:
+    struct Box; // what an edit box was last given
+    struct Picture;
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK cover_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK address_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR);
+    LRESULT handle_message(HWND window, UINT message, WPARAM w, LPARAM l);
+
+    void create_controls();
+    HWND add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
+                     DWORD extended_style, RECT place, HWND parent = nullptr);
+    // Runs work on the window's thread; false when the window is gone.
+    bool on_window_thread(const std::function<void()>& work);
+    HWND find(std::string_view control) const;
+
+    HINSTANCE instance_;
+    std::filesystem::path program_folder_;
+    Handlers handlers_;
+    std::atomic<HWND> window_{nullptr};
+    std::map<std::string, HWND, std::less<>> controls_;
+    std::map<HWND, std::unique_ptr<Box>> boxes_;
+    std::unique_ptr<Picture> cover_;
+    HFONT font_ = nullptr;
+    HBRUSH white_brush_ = nullptr;
+    HBRUSH grey_brush_ = nullptr;
+};
+
+} // namespace pagora

@@ -1,0 +1,302 @@
+// The Windows program (pagora.exe, cross-built) under Wine on a private X
+// server, driven like a user: the book address on the clipboard, a
+// double-click, 下载, the completion box, Esc. The book comes from a loopback
+// server on this side; Wine's programs reach 127.0.0.1 like any other.
+//
+// Wine draws the window's frame and caption itself (there is no window
+// manager): a 3-pixel fixed frame and a 19-pixel caption, so the client area
+// starts 3 pixels right of and 22 pixels below the window's corner.
+#include "child_process.h"
+#include "jpeg_fixture.h"
+#include "pdf_inspect.h"
+#include "ppm_image.h"
+#include "raw_http_server.h"
+#include "x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace pagora::blackbox;
+using namespace pagora::testing;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string main_title = "Pagora 图书杂志下载@By：1.02";
+const std::string message_title = "信息：";
+constexpr int client_x = 3;
+constexpr int client_y = 22;
+
+// A book of the given pages, each a JPEG of its own size; a page listed as
+// failing answers with an error page instead.
+class BookServer {
+public:
+    BookServer(std::string title, int pages, int failing_page = 0)
+        : title_(std::move(title)), failing_page_(failing_page),
+          server_([this](const RawRequest& request, Connection& connection) { answer(request, connection); })
+    {
+        for (int page = 1; page <= pages; ++page) images_[page] = make_jpeg(60 + page * 20, 80 + page * 10, page);
+        pages_ = pages;
+    }
+
+    std::string book_address() const { return server_.url("/book/38907795.html"); }
+    const pagora::Bytes& image(int page) const { return images_.at(page); }
+    std::vector<std::string> targets() const
+    {
+        std::vector<std::string> seen;
+        for (const auto& request : server_.requests()) seen.push_back(request.target);
+        return seen;
+    }
+    bool wait_for_request(const std::string& target, std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& seen : targets())
+                if (seen == target) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    std::vector<RawRequest> requests() const { return server_.requests(); }
+
+private:
+    void answer(const RawRequest& request, Connection& connection)
+    {
+        if (request.target == "/book/38907795.html") {
+            const std::string page = "<html><body>\n<script>var book = { title: \"" + title_ + "\", pages: \"" +
+                                     std::to_string(pages_) + "\", };</script>\n" +
+                                     "<input class=\"form-control af-left\" readonly value=\"" + server_.url("/book/") +
+                                     "index.html\">\n <p>share</p>\n</body></html>\n";
+            connection.send(RawHttpServer::response(200, page, "", "text/html; charset=utf-8"));
+            return;
+        }
+        const std::string prefix = "/book/files/mobile/";
+        const int page = request.target.rfind(prefix, 0) == 0 ? std::atoi(request.target.c_str() + prefix.size()) : 0;
+        if (page == failing_page_ || images_.count(page) == 0) {
+            connection.send(RawHttpServer::response(404, "<html>not found</html>", "", "text/html"));
+            return;
+        }
+        const auto& jpeg = images_.at(page);
+        connection.send(RawHttpServer::response(200, std::string(jpeg.begin(), jpeg.end()), "", "image/jpeg"));
+    }
+
+    std::string title_;
+    int pages_ = 0;
+    int failing_page_ = 0;
+    std::map<int, pagora::Bytes> images_;
+    RawHttpServer server_;
+};
+
+class WindowsProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test stage gives a prepared Wine prefix";
+        // Wine's desktop process, which serves the clipboard, belongs to the
+        // display it was started on: each test starts Wine afresh on its own.
+        end_wine();
+        display = std::make_unique<XDisplay>(1024, 768);
+        ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+        // A copy of the program in a folder of its own: the portable program
+        // writes beside itself.
+        folder = fs::path(BLACKBOX_OUTPUT_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        program = folder / "pagora.exe";
+        fs::copy_file(PAGORA_WINDOWS_PROGRAM, program);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/wine", program.string()},
+                                                 std::vector<std::string>{"DISPLAY=" + display->name(),
+                                                                          "WINEDEBUG=-all"});
+        const auto id = display->wait_for_window(main_title, 60s);
+        ASSERT_TRUE(id.has_value()) << "the window did not appear";
+        window_id = *id;
+    }
+
+    void TearDown() override
+    {
+        process.reset();
+        end_wine();
+    }
+    static void end_wine() { run_command("wineserver -k; wineserver -w"); }
+
+    // Without a window manager keys go to the window under the pointer.
+    void point_at(const std::string& window, int x, int y)
+    {
+        display->run("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+                     std::to_string(y));
+    }
+    void click(int x, int y)
+    {
+        point_at(window_id, client_x + x, client_y + y);
+        display->run("xdotool click 1");
+    }
+    void double_click_book_address()
+    {
+        point_at(window_id, client_x + 192 + 100, client_y + 8 + 16);
+        display->run("xdotool click --repeat 2 --delay 80 1");
+    }
+    void put_on_clipboard(const std::string& text)
+    {
+        // Through sh, so that xclip, too, runs on the test's display.
+        display->run("sh -c " + shell_quote("printf %s " + shell_quote(text) +
+                                            " | xclip -selection clipboard >/dev/null"));
+    }
+    void press_download() { click(528 + 40, 105 + 23); }
+
+    // The text of the open message box, read from its text control by a
+    // small Windows program beside this one.
+    std::string message_text()
+    {
+        return run_command("DISPLAY=" + display->name() + " WINEDEBUG=-all wine " +
+                           shell_quote(PAGORA_MESSAGE_BOX_TEXT) + " " + shell_quote(message_title) + " 2>/dev/null");
+    }
+    void close_message(const std::string& box)
+    {
+        for (int attempt = 0; attempt < 5 && !display->wait_until_gone(message_title, 2s); ++attempt) {
+            point_at(box, 20, 40);
+            display->run("xdotool key Return");
+        }
+    }
+    // Esc ends the program; an Esc right after a box closed can be lost, so
+    // it is sent again until the process is gone.
+    void press_escape_and_expect_clean_exit()
+    {
+        std::optional<int> code;
+        for (int attempt = 0; attempt < 5 && !code; ++attempt) {
+            click(400, 130); // the bare window between the progress bar and the buttons
+            point_at(window_id, client_x + 292, client_y + 24);
+            display->run("xdotool key Escape");
+            code = process->wait_for_exit(5s);
+        }
+        ASSERT_TRUE(code.has_value()) << "still running after Esc";
+        EXPECT_EQ(*code, 0);
+    }
+
+    std::optional<PpmImage> screenshot(const std::string& name)
+    {
+        const auto png = folder / (name + ".png");
+        const auto ppm = folder / (name + ".ppm");
+        display->run("import -window " + window_id + " " + shell_quote(png.string()));
+        display->run("import -window " + window_id + " -depth 8 " + shell_quote(ppm.string()));
+        return read_ppm(ppm.string());
+    }
+
+    // Loads the book from the clipboard address and waits for its folder.
+    void load_book(const BookServer& server, const fs::path& book_folder)
+    {
+        put_on_clipboard(server.book_address());
+        for (int attempt = 0; attempt < 3 && !server.wait_for_request("/book/files/mobile/1.jpg", 10s); ++attempt)
+            double_click_book_address();
+        ASSERT_TRUE(server.wait_for_request("/book/files/mobile/1.jpg", 1s))
+            << "no cover fetched; requests: " << ::testing::PrintToString(server.targets());
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!fs::is_directory(book_folder) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(fs::is_directory(book_folder)) << "no folder named after the title";
+    }
+
+    void expect_whole_pdf(const fs::path& pdf, const BookServer& server, int pages)
+    {
+        const PdfFile file = inspect_pdf(pdf);
+        ASSERT_TRUE(file.valid) << "qpdf --check failed";
+        ASSERT_EQ(static_cast<int>(file.pages.size()), pages);
+        for (int page = 1; page <= pages; ++page) {
+            const PdfPage& shown = file.pages[static_cast<std::size_t>(page - 1)];
+            EXPECT_EQ(shown.media_box, (std::vector<double>{0, 0, 60.0 + page * 20, 80.0 + page * 10}))
+                << "page " << page;
+            EXPECT_EQ(shown.image_data, server.image(page)) << "page " << page << " is not the JPEG served";
+        }
+    }
+
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<ChildProcess> process;
+    fs::path folder;
+    fs::path program;
+    std::string window_id;
+};
+
+TEST_F(WindowsProgram, LoadsTheBookFromTheClipboardShowsTheCoverAndSavesThePdf)
+{
+    BookServer server("Mountain Notes", 3);
+    ASSERT_NO_FATAL_FAILURE(load_book(server, folder / "Mountain Notes"));
+    EXPECT_EQ(server.targets().front(), "/book/38907795.html");
+    EXPECT_EQ(server.requests().front().header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+
+    // The cover fills the box stretched: page 1 runs from dark at its top left
+    // corner to light red and green at its bottom right.
+    std::this_thread::sleep_for(500ms);
+    const auto shot = screenshot("book-loaded");
+    ASSERT_TRUE(shot.has_value());
+    const auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto top_left = pixel(16 + 4, 8 + 4);
+    const auto bottom_right = pixel(16 + 116 - 5, 8 + 160 - 5);
+    EXPECT_LT(top_left[0] + top_left[1], 80) << "no cover at the box's top left corner";
+    EXPECT_GT(bottom_right[0], 180) << "the cover does not reach the box's right edge";
+    EXPECT_GT(bottom_right[1], 180) << "the cover does not reach the box's bottom edge";
+
+    press_download();
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no completion message";
+    EXPECT_EQ(message_text(), "下载完成！");
+    std::this_thread::sleep_for(300ms);
+    display->run("import -window root " + shell_quote((folder / "completion-message.png").string()));
+    const auto pdf = folder / "Mountain Notes" / "Mountain Notes.pdf";
+    ASSERT_NO_FATAL_FAILURE(expect_whole_pdf(pdf, server, 3));
+    for (const auto& request : server.requests())
+        if (request.target.find(".jpg") != std::string::npos) {
+            EXPECT_EQ(request.version, "HTTP/1.0");
+            EXPECT_EQ(request.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+            EXPECT_EQ(request.header("Accept"), "*/*");
+        }
+
+    close_message(*box);
+    EXPECT_FALSE(display->wait_for_window(message_title, 1s).has_value()) << "the box did not close";
+    EXPECT_TRUE(process->running()) << "closing the box ended the program";
+    std::this_thread::sleep_for(300ms);
+    screenshot("downloaded"); // the window as the README shows it
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+TEST_F(WindowsProgram, NamesTheFolderAndTheFileAfterAChineseTitle)
+{
+    BookServer server("山间小记", 2);
+    const fs::path book_folder = folder / fs::path(u8"山间小记");
+    ASSERT_NO_FATAL_FAILURE(load_book(server, book_folder));
+    press_download();
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no completion message";
+    ASSERT_NO_FATAL_FAILURE(expect_whole_pdf(book_folder / fs::path(u8"山间小记.pdf"), server, 2));
+    close_message(*box);
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+TEST_F(WindowsProgram, ReportsAPageThatFailsAndWritesNoPdf)
+{
+    BookServer server("Broken Book", 3, 2);
+    ASSERT_NO_FATAL_FAILURE(load_book(server, folder / "Broken Book"));
+    press_download();
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no message";
+    const std::string text = message_text();
+    EXPECT_EQ(text.rfind("下载失败：", 0), 0u) << text;
+    EXPECT_NE(text.find("2"), std::string::npos) << "the message does not name the page: " << text;
+    EXPECT_FALSE(fs::exists(folder / "Broken Book" / "Broken Book.pdf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Broken Book"), fs::directory_iterator()), 0)
+        << "something was left in the book's folder";
+    close_message(*box);
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+} // namespace
