@@ -66,7 +66,9 @@ bool PageStore::keep(int page, const GbkText& address, const Bytes& body) const
     const std::filesystem::path temporary = create_temporary_beside(target);
     if (temporary.empty()) return false;
     bool written = false;
-    if (std::unique_ptr<std::FILE, FileClose> file{std::fopen(temporary.string().c_str(), "wb")}) {
+    // "r+b", not "wb": the file is new and empty, and truncating it would
+    // make some file systems write it out at once on close.
+    if (std::unique_ptr<std::FILE, FileClose> file{std::fopen(temporary.string().c_str(), "r+b")}) {
         const std::string head = std::string(magic) + std::to_string(address.size()) + " " +
                                  std::to_string(body.size()) + "\n" + address.bytes();
         written = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size() &&
