@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
-all=(fuzz_text fuzz_url fuzz_cookies fuzz_headers fuzz_codepage fuzz_integer fuzz_extract fuzz_safe_name)
+all=(fuzz_text fuzz_url fuzz_cookies fuzz_headers fuzz_codepage fuzz_integer fuzz_extract fuzz_safe_name fuzz_page_image)
 read -r -a targets <<< "${2:-${all[*]}}"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \

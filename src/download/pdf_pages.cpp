@@ -206,7 +206,9 @@ bool add_image_page(HPDF_Doc document, const Bytes& image_bytes, HPDF_REAL x, HP
     HPDF_Page_SetWidth(page, size.width);
     HPDF_Page_SetHeight(page, size.height);
     HPDF_Page_DrawImage(page, loaded.image, x, y, size.width, size.height);
-    return HPDF_GetError(document) == HPDF_OK;
+    if (HPDF_GetError(document) == HPDF_OK) return true;
+    why = ImageProblem::damaged;
+    return false;
 }
 
 } // namespace pagora
