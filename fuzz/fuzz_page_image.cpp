@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         JpegHeader again;
         require(read_jpeg_header(reencoded->jpeg, again) == ImageProblem::none);
         require(again.width == reencoded->header.width && again.height == reencoded->header.height);
-        require(reencoded->alpha.empty() ||
-                reencoded->alpha.size() == static_cast<std::size_t>(again.width) * static_cast<std::size_t>(again.height));
+        require(reencoded->alpha.empty() || reencoded->alpha.size() == static_cast<std::size_t>(again.width) *
+                                                                           static_cast<std::size_t>(again.height));
     }
 
     // The library's own loaders see what the decoders accepted.

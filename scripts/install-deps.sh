@@ -9,8 +9,12 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libhpdf-dev zlib1g-dev
+  # page images: JPEG headers and re-encoding, PNG and WebP decoding
+  libjpeg-dev libpng-dev libwebp-dev
   # tests
-  googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf libjpeg-dev
+  googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf
+  # page formats: bodies made with cwebp and ImageMagick, pages rendered with pdftoppm
+  webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick
   clang libclang-rt-14-dev
   # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies
@@ -19,6 +23,7 @@ packages=(
   libbenchmark-dev
   # runtime
   qt6-qpa-plugins libqt6gui6 libqt6widgets6 xdg-utils
+  qt6-image-formats-plugins # the cover box shows WebP covers
   fonts-wqy-microhei
 )
 

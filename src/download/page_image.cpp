@@ -16,8 +16,9 @@ namespace {
 
 bool starts_with(const Bytes& body, std::string_view prefix, std::size_t at = 0)
 {
-    return body.size() >= at + prefix.size() && std::equal(prefix.begin(), prefix.end(), body.begin() + at,
-                                                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    return body.size() >= at + prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), body.begin() + at,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 // A web page or other text the server sent in place of the picture: no
@@ -33,10 +34,7 @@ bool looks_like_text(const Bytes& body)
     return true;
 }
 
-bool too_many_pixels(std::uint64_t width, std::uint64_t height)
-{
-    return width * height > max_page_pixels;
-}
+bool too_many_pixels(std::uint64_t width, std::uint64_t height) { return width * height > max_page_pixels; }
 
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // it jumps back to the one place that called setjmp. Everything that place
@@ -47,10 +45,7 @@ struct JpegErrorJump {
     std::jmp_buf jump;
 };
 
-void jpeg_error_exit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1);
-}
+void jpeg_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1); }
 
 void jpeg_quiet(j_common_ptr) {}
 
@@ -196,8 +191,10 @@ ImageProblem decode_png(const Bytes& body, Pixels& pixels)
     pixels.height = static_cast<int>(image.height);
     pixels.channels = colour ? 3 : 1;
     pixels.alpha.clear();
-    if (alpha) split_alpha(buffer, pixels.channels, pixels);
-    else pixels.samples = std::move(buffer);
+    if (alpha)
+        split_alpha(buffer, pixels.channels, pixels);
+    else
+        pixels.samples = std::move(buffer);
     return ImageProblem::none;
 }
 
@@ -222,8 +219,10 @@ ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy)
     pixels.height = features.height;
     pixels.channels = 3;
     pixels.alpha.clear();
-    if (features.has_alpha) split_alpha(buffer, 3, pixels);
-    else pixels.samples = std::move(buffer);
+    if (features.has_alpha)
+        split_alpha(buffer, 3, pixels);
+    else
+        pixels.samples = std::move(buffer);
     // 1 is the lossy kind (VP8); its alpha plane, if any, is lossless.
     lossy = features.format == 1;
     return ImageProblem::none;

@@ -41,7 +41,7 @@ struct JpegHeader {
 struct Pixels {
     int width = 0;
     int height = 0;
-    int channels = 0;                // 1 grey or 3 colour
+    int channels = 0;                  // 1 grey or 3 colour
     std::vector<std::uint8_t> samples; // width * height * channels
     std::vector<std::uint8_t> alpha;   // width * height, or empty when every pixel is opaque
 };

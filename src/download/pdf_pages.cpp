@@ -17,7 +17,8 @@ PageSize page_size_for(int width, int height)
     const double longest = std::max(width, height);
     const double scale = longest > HPDF_MAX_PAGE_SIZE ? HPDF_MAX_PAGE_SIZE / longest : 1.0;
     const auto side = [scale](int pixels) {
-        return static_cast<HPDF_REAL>(std::clamp(pixels * scale, double(HPDF_MIN_PAGE_SIZE), double(HPDF_MAX_PAGE_SIZE)));
+        return static_cast<HPDF_REAL>(
+            std::clamp(pixels * scale, double(HPDF_MIN_PAGE_SIZE), double(HPDF_MAX_PAGE_SIZE)));
     };
     return {side(width), side(height)};
 }
@@ -69,15 +70,22 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
                 const int c = i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
                 int predicted = 0;
                 switch (filter) {
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                     predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: break;
+                default:
+                    break;
                 }
                 const auto value = static_cast<std::uint8_t>(row[i] - predicted);
                 to[i + 1] = value;
@@ -115,8 +123,8 @@ HPDF_STATUS write_flate_entries(HPDF_Dict image, HPDF_Stream out)
 
 // An image XObject of 8-bit grey or colour samples, kept deflated in memory
 // until the document is saved.
-HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t>& samples, int width,
-                               int height, int channels)
+HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t>& samples, int width, int height,
+                               int channels)
 {
     const Bytes deflated = deflate_rows(samples, width, height, channels);
     if (deflated.empty() || deflated.size() > 0xFFFFFFFFu) return nullptr;
@@ -135,8 +143,7 @@ HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t
 }
 
 // Adds the alpha plane as the image's soft mask; true when there is none.
-bool add_soft_mask(HPDF_Doc document, HPDF_Image image, const std::vector<std::uint8_t>& alpha, int width,
-                   int height)
+bool add_soft_mask(HPDF_Doc document, HPDF_Image image, const std::vector<std::uint8_t>& alpha, int width, int height)
 {
     if (alpha.empty()) return true;
     HPDF_Image mask = load_lossless_image(document, alpha, width, height, 1);
@@ -145,8 +152,7 @@ bool add_soft_mask(HPDF_Doc document, HPDF_Image image, const std::vector<std::u
 
 HPDF_Image load_jpeg(HPDF_Doc document, const Bytes& jpeg, const JpegHeader& header)
 {
-    HPDF_Image image =
-        HPDF_LoadJpegImageFromMem(document, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size()));
+    HPDF_Image image = HPDF_LoadJpegImageFromMem(document, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size()));
     if (!image) return nullptr;
     // The library marks every four-component JPEG as inverted, which is right
     // only for those that carry the Adobe marker; the others would show as

@@ -10,6 +10,7 @@
 #include "book_fixture.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
+#include "shell_command.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,33 +18,14 @@
 #include <jpeglib.h>
 #include <regex>
 #include <zlib.h>
-#include <sys/wait.h>
 
 namespace pagora {
 namespace {
 
+using testing::command_output;
 using testing::inspect_pdf;
+using testing::shell_quoted;
 using namespace download_texts;
-
-std::string shell_quoted(const std::filesystem::path& file)
-{
-    std::string out = "'";
-    for (char c : file.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs a shell command; its standard output, or nothing when it failed.
-std::optional<std::string> run(const std::string& command)
-{
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string output;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return output;
-}
 
 Bytes file_bytes(const std::filesystem::path& file)
 {
@@ -83,7 +65,8 @@ std::optional<Rgb> block_centres(const std::optional<Rgb>& image, int factor)
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y * factor + factor / 2) * image->width +
-                                    static_cast<std::size_t>(x * factor + factor / 2)) * 3;
+                                    static_cast<std::size_t>(x * factor + factor / 2)) *
+                                   3;
             out.samples.insert(out.samples.end(), image->samples.begin() + static_cast<std::ptrdiff_t>(at),
                                image->samples.begin() + static_cast<std::ptrdiff_t>(at + 3));
         }
@@ -93,7 +76,8 @@ std::optional<Rgb> block_centres(const std::optional<Rgb>& image, int factor)
 int largest_difference(const Rgb& a, const Rgb& b)
 {
     int largest = 0;
-    for (std::size_t i = 0; i < a.samples.size(); ++i) largest = std::max(largest, std::abs(a.samples[i] - b.samples[i]));
+    for (std::size_t i = 0; i < a.samples.size(); ++i)
+        largest = std::max(largest, std::abs(a.samples[i] - b.samples[i]));
     return largest;
 }
 
@@ -181,63 +165,60 @@ struct Row {
     // libjpeg.
     const char* reference;
     double min_psnr; // INFINITY: the rendered page must be identical
-    const char* note;
 };
 
 constexpr const char* libjpeg = "libjpeg";
 constexpr const char* flatten = "convert \"$OUT\" -background white -alpha remove -alpha off -depth 8 ppm:-";
 constexpr const char* from_cmyk = "convert -size ${W}x${H} -depth 8 cmyk:\"$CMYK\" -colorspace sRGB -depth 8 ppm:-";
 
-// Lossy rows: the JPEG pages are the received bytes; pdftoppm and
-// ImageMagick decode them with different IDCT and upsampling, hence 30 dB.
-// A CMYK page is turned into RGB by the renderer's own formula, not by
+// A JPEG page is the received bytes, which pdftoppm and ImageMagick decode
+// alike (both with libjpeg). A CMYK page is turned into RGB by the renderer's own formula, not by
 // ImageMagick's, hence 18 dB (23 to 26 measured); shown as a negative it
 // would be about 6 dB.
 // A lossy WebP is re-encoded at quality 90, 4:4:4: at least 32 dB against
 // what libwebp decodes from the body.
 const Row rows[] = {
     {"JPEG, baseline colour 4:2:0", 120, 90, "convert \"$SRC\" -quality 85 -sampling-factor 2x2 JPEG:\"$OUT\"",
-     Stream::dct_unchanged, false, flatten, 30, ""},
+     Stream::dct_unchanged, false, flatten, INFINITY},
     {"JPEG, progressive", 120, 90, "convert \"$SRC\" -quality 85 -interlace JPEG JPEG:\"$OUT\"", Stream::dct_unchanged,
-     false, flatten, 30, ""},
+     false, flatten, INFINITY},
     {"JPEG, grey", 120, 90, "convert \"$SRC\" -colorspace Gray -quality 85 JPEG:\"$OUT\"", Stream::dct_unchanged, false,
-     flatten, 30, ""},
+     flatten, INFINITY},
     {"JPEG, CMYK with the Adobe marker (inverted)", 120, 90,
-     "convert \"$SRC\" -colorspace CMYK -quality 95 JPEG:\"$OUT\"", Stream::dct_unchanged, false, from_cmyk, 18, ""},
-    {"JPEG, CMYK without the Adobe marker", 120, 90, "", Stream::dct_unchanged, false, from_cmyk, 18, ""},
-    {"PNG, grey", 120, 90, "convert \"$SRC\" -colorspace Gray -define png:color-type=0 -define png:bit-depth=8 PNG:\"$OUT\"",
-     Stream::flate, false, flatten, INFINITY, ""},
+     "convert \"$SRC\" -colorspace CMYK -quality 95 JPEG:\"$OUT\"", Stream::dct_unchanged, false, from_cmyk, 18},
+    {"JPEG, CMYK without the Adobe marker", 120, 90, "", Stream::dct_unchanged, false, from_cmyk, 18},
+    {"PNG, grey", 120, 90,
+     "convert \"$SRC\" -colorspace Gray -define png:color-type=0 -define png:bit-depth=8 PNG:\"$OUT\"", Stream::flate,
+     false, flatten, INFINITY},
     {"PNG, grey 2-bit", 120, 90,
      "convert \"$SRC\" -colorspace Gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:\"$OUT\"",
-     Stream::flate, false, flatten, INFINITY, ""},
-    {"PNG, palette", 120, 90, "convert \"$SRC\" -colors 200 PNG8:\"$OUT\"", Stream::flate, false, flatten, INFINITY,
-     ""},
+     Stream::flate, false, flatten, INFINITY},
+    {"PNG, palette", 120, 90, "convert \"$SRC\" -colors 200 PNG8:\"$OUT\"", Stream::flate, false, flatten, INFINITY},
     {"PNG, palette of 16 with transparency (4-bit)", 120, 90,
      "convert \"$RGBA\" -channel A -threshold 50% +channel -colors 15 -define png:bit-depth=4 PNG8:\"$OUT\"",
-     Stream::flate, true, flatten, INFINITY, ""},
-    {"PNG, colour", 120, 90, "convert \"$SRC\" PNG24:\"$OUT\"", Stream::flate, false, flatten, INFINITY, ""},
-    {"PNG, colour with alpha", 120, 90, "convert \"$RGBA\" PNG32:\"$OUT\"", Stream::flate, true, flatten, INFINITY,
-     ""},
+     Stream::flate, true, flatten, INFINITY},
+    {"PNG, colour", 120, 90, "convert \"$SRC\" PNG24:\"$OUT\"", Stream::flate, false, flatten, INFINITY},
+    {"PNG, colour with alpha", 120, 90, "convert \"$RGBA\" PNG32:\"$OUT\"", Stream::flate, true, flatten, INFINITY},
     {"PNG, grey with alpha", 120, 90, "convert \"$RGBA\" -colorspace Gray -define png:color-type=4 PNG:\"$OUT\"",
-     Stream::flate, true, flatten, INFINITY, ""},
+     Stream::flate, true, flatten, INFINITY},
+    // 16-bit samples come to the page as 8 bits, as a browser shows them.
     {"PNG, colour 16-bit", 120, 90, "convert \"$SRC\" -depth 16 PNG48:\"$OUT\"", Stream::flate, false, flatten,
-     INFINITY, "16-bit samples come to the page as 8 bits, as a browser shows them"},
+     INFINITY},
     {"PNG, interlaced", 120, 90, "convert \"$SRC\" -interlace PNG PNG24:\"$OUT\"", Stream::flate, false, flatten,
-     INFINITY, ""},
-    {"WebP, lossless", 120, 90, "cwebp -quiet -lossless \"$SRC\" -o \"$OUT\"", Stream::flate, false, flatten, INFINITY,
-     ""},
+     INFINITY},
+    {"WebP, lossless", 120, 90, "cwebp -quiet -lossless \"$SRC\" -o \"$OUT\"", Stream::flate, false, flatten, INFINITY},
     {"WebP, lossless with alpha", 120, 90, "cwebp -quiet -lossless -exact \"$RGBA\" -o \"$OUT\"", Stream::flate, true,
-     flatten, INFINITY, ""},
-    {"WebP, lossy", 120, 90, "cwebp -quiet -q 80 \"$SRC\" -o \"$OUT\"", Stream::dct_reencoded, false, flatten, 32,
-     ""},
+     flatten, INFINITY},
+    {"WebP, lossy", 120, 90, "cwebp -quiet -q 80 \"$SRC\" -o \"$OUT\"", Stream::dct_reencoded, false, flatten, 32},
     {"WebP, lossy with alpha", 120, 90, "cwebp -quiet -q 80 \"$RGBA\" -o \"$OUT\"", Stream::dct_reencoded, true,
-     flatten, 32, ""},
+     flatten, 32},
     // ImageMagick here takes no picture wider than 16384 pixels: libjpeg
     // makes this one and decodes the reference.
-    {"JPEG, 20000 x 8 (longer than a page may be)", 20000, 8, libjpeg, Stream::dct_unchanged, false, libjpeg, 30, ""},
+    {"JPEG, 20000 x 8 (longer than a page may be)", 20000, 8, libjpeg, Stream::dct_unchanged, false, libjpeg, INFINITY},
     {"PNG, 2 x 2 (smaller than a page may be)", 2, 2, "convert \"$SRC\" PNG24:\"$OUT\"", Stream::flate, false, flatten,
-     INFINITY, ""},
-    {"JPEG, 2 x 2", 2, 2, "convert \"$SRC\" -quality 95 JPEG:\"$OUT\"", Stream::dct_unchanged, false, flatten, 30, ""},
+     INFINITY},
+    {"JPEG, 2 x 2", 2, 2, "convert \"$SRC\" -quality 95 JPEG:\"$OUT\"", Stream::dct_unchanged, false, flatten,
+     INFINITY},
 };
 
 class PageFormats : public testing::BookFixture {
@@ -248,15 +229,16 @@ protected:
         std::filesystem::remove_all(sources_);
         std::filesystem::create_directories(sources_);
     }
-    ~PageFormats() override { if (!std::getenv("KEEP")) std::filesystem::remove_all(sources_); }
+    ~PageFormats() override { std::filesystem::remove_all(sources_); }
 
     // Runs a command with the row's files in its environment.
     std::optional<std::string> run_for(const std::string& command, int index, int width, int height) const
     {
         const std::string prefix = sources_.string() + "/" + std::to_string(index);
-        return run("W=" + std::to_string(width) + " H=" + std::to_string(height) + " SRC=" + shell_quoted(prefix + "-src.png") +
-                   " RGBA=" + shell_quoted(prefix + "-rgba.png") + " CMYK=" + shell_quoted(prefix + ".cmyk") +
-                   " OUT=" + shell_quoted(prefix + "-body") + " sh -c " + shell_quoted(command) + " 2>/dev/null");
+        return command_output("W=" + std::to_string(width) + " H=" + std::to_string(height) + " SRC=" +
+                              shell_quoted(prefix + "-src.png") + " RGBA=" + shell_quoted(prefix + "-rgba.png") +
+                              " CMYK=" + shell_quoted(prefix + ".cmyk") + " OUT=" + shell_quoted(prefix + "-body") +
+                              " sh -c " + shell_quoted(command) + " 2>/dev/null");
     }
 
     // The body of one row, made from a plasma picture of the row's size.
@@ -275,8 +257,8 @@ protected:
         EXPECT_TRUE(sources_made);
         if (!*row.make) {
             const Bytes body = cmyk_jpeg_without_adobe_marker(file_bytes(prefix + ".cmyk"), row.width, row.height);
-            std::ofstream(prefix + "-body", std::ios::binary).write(reinterpret_cast<const char*>(body.data()),
-                                                                     static_cast<std::streamsize>(body.size()));
+            std::ofstream(prefix + "-body", std::ios::binary)
+                .write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
             return body;
         }
         EXPECT_TRUE(run_for(row.make, index, row.width, row.height).has_value()) << row.make;
@@ -357,9 +339,10 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
         // at less than four times its size, so the page is rendered at four
         // pixels a side per image pixel and the centre of each block is
         // compared.
-        const auto rendered = run("pdftoppm -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) +
-                                  " -scale-to-x " + std::to_string(4 * row.width) + " -scale-to-y " +
-                                  std::to_string(4 * row.height) + " " + shell_quoted(pdf_path()) + " 2>/dev/null");
+        const auto rendered =
+            command_output("pdftoppm -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) + " -scale-to-x " +
+                           std::to_string(4 * row.width) + " -scale-to-y " + std::to_string(4 * row.height) + " " +
+                           shell_quoted(pdf_path()) + " 2>/dev/null");
         ASSERT_TRUE(rendered.has_value());
         const auto page_picture = block_centres(parse_ppm(*rendered), 4);
         const auto reference_ppm = row.reference == libjpeg ? decode_with_libjpeg(bodies[static_cast<std::size_t>(i)])
@@ -381,8 +364,8 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
         } else {
             EXPECT_GE(quality, row.min_psnr);
         }
-        std::printf("[ page    ] %-48s %7zu bytes received, PSNR %s\n", row.kind,
-                    bodies[static_cast<std::size_t>(i)].size(),
+        std::printf("[ page    ] %-48s %7zu bytes received, image stream %7zu, PSNR %s\n", row.kind,
+                    bodies[static_cast<std::size_t>(i)].size(), page.image_data.size(),
                     std::isinf(quality) ? "identical" : std::to_string(quality).c_str());
     }
 }
@@ -390,8 +373,8 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
 // A PNG made by ImageMagick, as bytes.
 Bytes png_of(int width, int height)
 {
-    const auto png = run("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                         " gradient:red-blue PNG24:- 2>/dev/null");
+    const auto png = command_output("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " gradient:red-blue PNG24:- 2>/dev/null");
     return png ? bytes_of(*png) : Bytes{};
 }
 
@@ -414,7 +397,8 @@ TEST_F(PageFormats, ABodyThatIsNoPictureFailsThePageWithTheReason)
     ASSERT_GT(png.size(), 100u);
     Bytes scrambled_png = png; // the image data scrambled, the chunks' frame kept
     for (std::size_t i = 60; i + 20 < scrambled_png.size(); ++i) scrambled_png[i] = static_cast<std::uint8_t>(i * 37);
-    const auto webp = run("convert -size 40x30 gradient:red-blue PNG24:- | cwebp -quiet -o - -- - 2>/dev/null");
+    const auto webp =
+        command_output("convert -size 40x30 gradient:red-blue PNG24:- | cwebp -quiet -o - -- - 2>/dev/null");
     ASSERT_TRUE(webp.has_value());
     const Bytes cut_webp(webp->begin(), webp->begin() + static_cast<std::ptrdiff_t>(webp->size() / 2));
 
