@@ -3,7 +3,10 @@
 
 include(GNUInstallDirs)
 
-set(PAGORA_APP_ID "org.example.Pagora")
+# The application's id names its menu entry, metainfo and themed icon; the icon
+# files in packaging/icons keep their first name and are renamed on install.
+set(PAGORA_APP_ID "org.example.pagora")
+set(pagora_icon_source ${PROJECT_SOURCE_DIR}/packaging/icons/org.example.Pagora)
 set(PAGORA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS pagora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,13 +14,38 @@ install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PAGORA_PACKAGING_DIR}/icons/${PAGORA_APP_ID}.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${pagora_icon_source}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PAGORA_APP_ID}.svg)
 foreach(size 48 128 256)
-  install(FILES ${PAGORA_PACKAGING_DIR}/icons/${PAGORA_APP_ID}-${size}.png
+  install(FILES ${pagora_icon_source}-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${PAGORA_APP_ID}.png)
 endforeach()
+
+# The licence with the notices of the libraries the program is built with, in
+# Debian's machine-readable format (the Debian package's copyright file).
+install(FILES ${PAGORA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual page and the package's changelog, compressed as Debian wants them:
+# gzip -9 without the name and time stamp, so the package is reproducible.
+set(PAGORA_DEBIAN_REVISION 1)
+set(PAGORA_PACKAGE_VERSION ${PROJECT_VERSION}-${PAGORA_DEBIAN_REVISION})
+set(pagora_doc_dir ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${PAGORA_PACKAGING_DIR}/pagora.1 ${pagora_doc_dir}/pagora.1 @ONLY)
+configure_file(${PAGORA_PACKAGING_DIR}/changelog ${pagora_doc_dir}/changelog.Debian COPYONLY)
+foreach(doc pagora.1 changelog.Debian)
+  add_custom_command(OUTPUT ${pagora_doc_dir}/${doc}.gz
+                     COMMAND gzip -9nkf ${doc}
+                     WORKING_DIRECTORY ${pagora_doc_dir}
+                     DEPENDS ${pagora_doc_dir}/${doc} VERBATIM)
+endforeach()
+add_custom_target(pagora-docs ALL
+                  DEPENDS ${pagora_doc_dir}/pagora.1.gz ${pagora_doc_dir}/changelog.Debian.gz)
+install(FILES ${pagora_doc_dir}/pagora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${pagora_doc_dir}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PAGORA_PACKAGING_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pagora)
 
 # Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR "DEB")
@@ -25,7 +53,8 @@ set(CPACK_PACKAGE_NAME "pagora")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Pagora developers")
 set(CPACK_PACKAGE_CONTACT "The Pagora developers <pagora@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PAGORA_PRODUCT_NAME}: saves an online flipbook as one PDF")
+# The synopsis must not start with the package's name (lintian).
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "save an online flipbook as one PDF")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pagora fetches the page images of an online flipbook, a book or magazine\n"
     "published as a series of page images, and writes them into one PDF file,\n"
@@ -34,7 +63,11 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+# A Debian revision makes the package non-native, as a program packaged from
+# its own releases is: the Debian changelog is then changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PAGORA_DEBIAN_REVISION})
+# Download tools are filed under "web" (wget, curl), not "net".
+set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Library dependencies come from dpkg-shlibdeps; what the program needs at run
 # time without linking it is listed here: the X11 platform plugin of Qt, Qt's

@@ -17,8 +17,10 @@ packages=(
   webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick
   clang libclang-rt-14-dev
-  # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies
+  # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies,
+  # Debian's package checker, the copyright file's parser, the manual page check
   desktop-file-utils appstream librsvg2-bin dpkg-dev file
+  lintian python3-debian man-db
   # benchmarks
   libbenchmark-dev
   # runtime

@@ -30,8 +30,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral(PAGORA_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
     // Ties the running window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Pagora"));
-    QIcon icon = QIcon::fromTheme(QStringLiteral("org.example.Pagora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.pagora"));
+    QIcon icon = QIcon::fromTheme(QStringLiteral("org.example.pagora"));
     if (icon.isNull()) {
         icon.addFile(QStringLiteral(":/icons/pagora-48.png"));
         icon.addFile(QStringLiteral(":/icons/pagora-256.png"));

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# CPack builds a Debian package that holds the installed files and declares the
-# program's run-time dependencies.
-# Usage: check_deb.sh BUILD_DIR PROJECT_VERSION
+# CPack builds a Debian package that holds the installed files, declares the
+# program's run-time dependencies, carries the licence, the library notices, a
+# changelog and the manual page, and passes lintian without an error or a
+# warning.
+# Usage: check_deb.sh BUILD_DIR PACKAGE_VERSION SOURCE_DIR
 set -euo pipefail
 build=$1
 version=$2
-id=org.example.Pagora
+source_dir=$3
+id=org.example.pagora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,6 +19,8 @@ deb=$(find "$work" -maxdepth 1 -name 'pagora_*.deb' -print -quit)
 
 test "$(dpkg-deb -f "$deb" Package)" = pagora
 test "$(dpkg-deb -f "$deb" Version)" = "$version"
+test "$(dpkg-deb -f "$deb" Section)" = web
+test "$(dpkg-deb -f "$deb" Priority)" = optional
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for need in libqt6widgets6 libcurl4 libhpdf libwebp libpng libjpeg qt6-qpa-plugins qt6-image-formats-plugins fonts-wqy-microhei xdg-utils; do
@@ -27,7 +32,46 @@ for f in ./usr/bin/pagora \
          ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/icons/hicolor/48x48/apps/$id.png \
-         ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
+         ./usr/share/icons/hicolor/scalable/apps/$id.svg \
+         ./usr/share/doc/pagora/copyright \
+         ./usr/share/doc/pagora/changelog.Debian.gz \
+         ./usr/share/man/man1/pagora.1.gz; do
     grep -q " $f\$" <<<"$contents" || { echo "package lacks $f" >&2; exit 1; }
 done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/pagora
+
+# The copyright file is the project's notices file, in Debian's machine-readable
+# format, with a text for every licence it names.
+cmp "$doc/copyright" "$source_dir/packaging/copyright"
+/usr/bin/python3 "$source_dir/tests/packaging/check_copyright.py" "$doc/copyright" "$source_dir/LICENSE"
+
+# The changelog's latest entry is this package's version.
+gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
+test "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ||
+    { echo "changelog.Debian's latest entry is not $version" >&2; exit 1; }
+
+# The manual page formats without a warning and says where the PDFs go, which
+# files the program writes and where to report a bug.
+man_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/pagora.1.gz" \
+           2>"$work/man.err")
+[ ! -s "$work/man.err" ] || { echo "man warns:" >&2; cat "$work/man.err" >&2; exit 1; }
+for section in NAME SYNOPSIS DESCRIPTION FILES BUGS; do
+    grep -q "^$section" <<<"$man_text" || { echo "manual page lacks $section" >&2; exit 1; }
+done
+grep -q "folder/title/title.pdf" <<<"$man_text"
+grep -q "Downloads" <<<"$man_text"
+grep -q "Report bugs to" <<<"$man_text"
+
+# lintian, Debian's own package checker: no error and no warning. Its
+# informational and pedantic hints and the package's overrides (O:) are shown,
+# not failed on.
+lintian --pedantic --info --show-overrides "$deb" >"$work/lintian.log" 2>&1 ||
+    { echo "lintian failed:" >&2; cat "$work/lintian.log" >&2; exit 1; }
+grep -E '^[EWIPXO]:' "$work/lintian.log" || true
+if grep -qE '^[EW]:' "$work/lintian.log"; then
+    echo "lintian reports errors or warnings:" >&2; cat "$work/lintian.log" >&2; exit 1
+fi
 echo "debian package ok: $(basename "$deb")"

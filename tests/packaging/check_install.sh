@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch DESTDIR gives the program, a valid desktop
-# entry, the hicolor icons it names and valid AppStream metainfo.
+# entry, the hicolor icons it names, valid AppStream metainfo, the licence with
+# the library notices and the manual page.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
-id=org.example.Pagora
+id=org.example.pagora
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -18,7 +19,9 @@ for f in bin/pagora \
          share/icons/hicolor/scalable/apps/$id.svg \
          share/icons/hicolor/48x48/apps/$id.png \
          share/icons/hicolor/128x128/apps/$id.png \
-         share/icons/hicolor/256x256/apps/$id.png; do
+         share/icons/hicolor/256x256/apps/$id.png \
+         share/doc/pagora/copyright \
+         share/man/man1/pagora.1.gz; do
     [ -e "$usr/$f" ] || { echo "not installed: $f" >&2; missing=1; }
 done
 [ "$missing" = 0 ]
