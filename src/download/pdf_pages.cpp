@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <zlib.h>
 
@@ -109,22 +111,28 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
 // its own deflate, which would compress the data a second time. Written by
 // this hook, the entries go into the image's dictionary as they are; the
 // stream carries the data deflated above, with its predictor.
+// Samples a pixel of the images deflated here, which the hook finds through
+// the image's free attribute field (pointing at one of these constants, never
+// freed by the library).
+constexpr int one_sample = 1;
+constexpr int three_samples = 3;
+
 HPDF_STATUS write_flate_entries(HPDF_Dict image, HPDF_Stream out)
 {
     const auto* width = static_cast<HPDF_Number>(HPDF_Dict_GetItem(image, "Width", HPDF_OCLASS_NUMBER));
-    const auto* space = static_cast<HPDF_Name>(HPDF_Dict_GetItem(image, "ColorSpace", HPDF_OCLASS_NAME));
-    if (!width || !space) return HPDF_INVALID_OBJECT;
-    const int colours = std::string(space->value) == "DeviceGray" ? 1 : 3;
+    if (!width || !image->attr) return HPDF_INVALID_OBJECT;
+    const int colours = *static_cast<const int*>(image->attr);
     const std::string entries = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
                                 std::to_string(colours) + " /BitsPerComponent 8 /Columns " +
                                 std::to_string(width->value) + " >>\012";
     return HPDF_Stream_WriteStr(out, entries.c_str());
 }
 
-// An image XObject of 8-bit grey or colour samples, kept deflated in memory
-// until the document is saved.
+// An image XObject of 8-bit grey or colour samples, or of indices into the
+// palette (RGB triples) when one is given, kept deflated in memory until the
+// document is saved.
 HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t>& samples, int width, int height,
-                               int channels)
+                               int channels, const std::vector<std::uint8_t>& palette = {})
 {
     const Bytes deflated = deflate_rows(samples, width, height, channels);
     if (deflated.empty() || deflated.size() > 0xFFFFFFFFu) return nullptr;
@@ -132,14 +140,63 @@ HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t
     if (!image) return nullptr;
     image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
     image->write_fn = write_flate_entries;
+    image->attr = const_cast<int*>(channels == 1 ? &one_sample : &three_samples);
     HPDF_STATUS status = HPDF_Dict_AddName(image, "Type", "XObject");
     status += HPDF_Dict_AddName(image, "Subtype", "Image");
     status += HPDF_Dict_AddNumber(image, "Width", width);
     status += HPDF_Dict_AddNumber(image, "Height", height);
-    status += HPDF_Dict_AddName(image, "ColorSpace", channels == 1 ? "DeviceGray" : "DeviceRGB");
+    if (palette.empty()) {
+        status += HPDF_Dict_AddName(image, "ColorSpace", channels == 1 ? "DeviceGray" : "DeviceRGB");
+    } else {
+        HPDF_Array space = HPDF_Array_New(document->mmgr);
+        if (!space) return nullptr;
+        status += HPDF_Dict_Add(image, "ColorSpace", space);
+        status += HPDF_Array_AddName(space, "Indexed");
+        status += HPDF_Array_AddName(space, "DeviceRGB");
+        status += HPDF_Array_AddNumber(space, static_cast<HPDF_INT32>(palette.size() / 3 - 1));
+        HPDF_Binary table = HPDF_Binary_New(document->mmgr, const_cast<HPDF_BYTE*>(palette.data()),
+                                            static_cast<HPDF_UINT>(palette.size()));
+        status += table ? HPDF_Array_Add(space, table) : HPDF_FAILD_TO_ALLOC_MEM; // the library's spelling
+    }
     status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
     status += HPDF_Stream_Write(image->stream, deflated.data(), static_cast<HPDF_UINT>(deflated.size()));
     return status == HPDF_OK ? image : nullptr;
+}
+
+// The same pixels in fewer bytes: a colour picture whose every pixel is grey
+// as grey samples, one of at most 256 colours as indices into a palette
+// (line art, text, a palette PNG). Nothing when neither applies.
+struct Compact {
+    std::vector<std::uint8_t> samples;
+    int channels = 1;
+    std::vector<std::uint8_t> palette;
+};
+
+std::optional<Compact> compact(const Pixels& p)
+{
+    if (p.channels != 3) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>(p.width) * p.height;
+    const std::uint8_t* rgb = p.samples.data();
+    bool grey = true;
+    for (std::size_t i = 0; i < count && grey; ++i) grey = rgb[3 * i] == rgb[3 * i + 1] && rgb[3 * i] == rgb[3 * i + 2];
+    Compact out;
+    out.samples.resize(count);
+    if (grey) {
+        for (std::size_t i = 0; i < count; ++i) out.samples[i] = rgb[3 * i];
+        return out;
+    }
+    std::unordered_map<std::uint32_t, std::uint8_t> index;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t colour =
+            std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        auto [at, added] = index.try_emplace(colour, static_cast<std::uint8_t>(index.size()));
+        if (added) {
+            if (index.size() > 256) return std::nullopt;
+            out.palette.insert(out.palette.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+        }
+        out.samples[i] = at->second;
+    }
+    return out;
 }
 
 // Adds the alpha plane as the image's soft mask; true when there is none.
@@ -174,7 +231,10 @@ Loaded load_image(HPDF_Doc document, const Bytes& body, const PageImage& decoded
         return {load_jpeg(document, body, jpeg->header), jpeg->header.width, jpeg->header.height};
     if (const auto* lossless = std::get_if<LosslessPage>(&decoded)) {
         const Pixels& p = lossless->pixels;
-        HPDF_Image image = load_lossless_image(document, p.samples, p.width, p.height, p.channels);
+        const std::optional<Compact> smaller = compact(p);
+        HPDF_Image image = smaller ? load_lossless_image(document, smaller->samples, p.width, p.height,
+                                                         smaller->channels, smaller->palette)
+                                   : load_lossless_image(document, p.samples, p.width, p.height, p.channels);
         if (image && !add_soft_mask(document, image, p.alpha, p.width, p.height)) image = nullptr;
         return {image, p.width, p.height};
     }

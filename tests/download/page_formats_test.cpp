@@ -312,27 +312,29 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
             EXPECT_NE(page.image_dictionary.find("/DCTDecode"), std::string::npos) << page.image_dictionary;
             EXPECT_LT(page.image_data.size(), 3 * bodies[static_cast<std::size_t>(i)].size() + 2000);
             break;
-        case Stream::flate: {
+        case Stream::flate:
             EXPECT_NE(page.image_dictionary.find("/FlateDecode"), std::string::npos) << page.image_dictionary;
-            // The samples as stored are the body's, decoded by ImageMagick.
-            const bool grey = page.image_dictionary.find("/DeviceGray") != std::string::npos;
-            const auto samples =
-                run_for(std::string("convert \"$OUT\" -alpha off -depth 8 ") + (grey ? "gray:-" : "rgb:-"), i,
-                        row.width, row.height);
-            ASSERT_TRUE(samples.has_value());
-            EXPECT_TRUE(testing::decoded_stream(pdf_path(), page.image_object) == bytes_of(*samples))
-                << "the samples are not the body's";
             break;
         }
-        }
-        std::smatch mask;
-        const bool has_mask = std::regex_search(page.image_dictionary, mask, std::regex(R"(/SMask (\d+) 0 R)"));
-        EXPECT_EQ(has_mask, row.soft_mask) << page.image_dictionary;
-        if (has_mask) {
-            const auto alpha = run_for("convert \"$OUT\" -alpha extract -depth 8 gray:-", i, row.width, row.height);
-            ASSERT_TRUE(alpha.has_value());
-            EXPECT_TRUE(testing::decoded_stream(pdf_path(), std::stoi(mask[1])) == bytes_of(*alpha))
-                << "the soft mask is not the body's alpha";
+        EXPECT_EQ(page.image_dictionary.find("/SMask") != std::string::npos, row.soft_mask) << page.image_dictionary;
+        if (row.stream == Stream::flate) {
+            // The pixels as stored (grey, indexed or colour; pdfimages
+            // writes each as a PNG, the soft mask after the picture) are the
+            // body's as ImageMagick decodes them.
+            const std::string image = shell_quoted(sources_ / (std::to_string(i) + "-image"));
+            ASSERT_TRUE(command_output("pdfimages -png -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) +
+                                       " " + shell_quoted(pdf_path()) + " " + image)
+                            .has_value());
+            const auto stored = command_output("convert " + image + "-000.png -depth 8 rgb:-");
+            const auto body = run_for("convert \"$OUT\" -alpha off -depth 8 rgb:-", i, row.width, row.height);
+            ASSERT_TRUE(stored && body);
+            EXPECT_TRUE(*stored == *body) << "the pixels are not the body's";
+            if (row.soft_mask) {
+                const auto mask = command_output("convert " + image + "-001.png -depth 8 gray:-");
+                const auto alpha = run_for("convert \"$OUT\" -alpha extract -depth 8 gray:-", i, row.width, row.height);
+                ASSERT_TRUE(mask && alpha);
+                EXPECT_TRUE(*mask == *alpha) << "the soft mask is not the body's alpha";
+            }
         }
 
         // pdftoppm widens a picture by a pixel and smooths it when it draws it

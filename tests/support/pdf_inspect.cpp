@@ -77,7 +77,6 @@ PdfFile inspect_pdf(const std::filesystem::path& file)
             section = "content";
         } else if (!pdf.pages.empty() && section == "images" && std::regex_search(line, match, image_line)) {
             pdf.pages.back().image_dictionary = show_object(file, match[1]);
-            pdf.pages.back().image_object = std::stoi(match[1]);
             const std::string data = show_object(file, match[1], "--raw-stream-data");
             pdf.pages.back().image_data.assign(data.begin(), data.end());
         } else if (!pdf.pages.empty() && section == "content" && std::regex_search(line, match, object_line)) {
@@ -85,12 +84,6 @@ PdfFile inspect_pdf(const std::filesystem::path& file)
         }
     }
     return pdf;
-}
-
-Bytes decoded_stream(const std::filesystem::path& file, int object)
-{
-    const std::string data = show_object(file, std::to_string(object), "--filtered-stream-data --decode-level=all");
-    return Bytes(data.begin(), data.end());
 }
 
 } // namespace pagora::testing

@@ -14,7 +14,6 @@ struct PdfPage {
     std::vector<double> media_box; // four numbers
     std::string image_dictionary;  // the one image's stream dictionary; empty when none
     Bytes image_data;              // the image stream's data, undecoded
-    int image_object = 0;          // the image's object number; 0 when none
     std::string content_dictionary;
 };
 
@@ -25,9 +24,5 @@ struct PdfFile {
 
 // Reads a PDF through the qpdf command-line tool.
 PdfFile inspect_pdf(const std::filesystem::path& file);
-
-// The data of a stream object with its filters undone (predictors included),
-// by qpdf; empty when qpdf cannot decode it.
-Bytes decoded_stream(const std::filesystem::path& file, int object);
 
 } // namespace pagora::testing
