@@ -1,6 +1,6 @@
 #include "app/homepage.h"
 
-#include "app/site.h"
+#include "book/site.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/edit_boxes.h"
-#include "app/site.h"
+#include "book/site.h"
 #include "ui/controls.h"
 #include "web/gbk_text.h"
 
@@ -68,6 +68,74 @@ QPushButton* add_button(QWidget* parent, std::string_view name, QRect geometry, 
     return button;
 }
 
+// The top row: the book address box, showing the sample address until the
+// first load, and the title box.
+void add_book_boxes(QWidget* window)
+{
+    namespace c = control;
+    add_label(window, c::label_book_page, {144, 8, 48, 32}, "书籍页：");
+    auto* book_address = add_line_box(window, c::book_address_box, {192, 8, 200, 32}, Qt::AlignHCenter,
+                                      Border::sunken, Qt::white);
+    book_address->write_gbk(GbkText(site::sample_book_address));
+    add_label(window, c::label_title, {392, 3, 40, 40}, "书名：");
+    add_line_box(window, c::title_box, {432, 7, 192, 32}, Qt::AlignHCenter, Border::single_line, light_grey);
+}
+
+// The cover: a box in a frame, the picture stretched to the box.
+void add_cover(QWidget* window)
+{
+    auto* cover_frame = place<QLabel>(window, control::cover_frame, {16, 8, 128, 168});
+    cover_frame->setFrameShape(QFrame::NoFrame);
+    auto* cover = place<QLabel>(cover_frame, control::cover_box, {0, 0, 116, 160});
+    cover->setFrameShape(QFrame::Box);
+    cover->setLineWidth(1);
+    cover->setScaledContents(true); // stretched to the box, proportions not kept
+}
+
+// The middle row: thread count, progress bar, page count and the count of
+// pages done.
+void add_progress_row(QWidget* window)
+{
+    namespace c = control;
+    auto* thread_caption = add_label(window, c::label_thread_count, {148, 61, 48, 24}, "线程数：");
+    thread_caption->setAttribute(Qt::WA_TranslucentBackground);
+    auto* thread_count = add_line_box(window, c::thread_count_box, {193, 61, 24, 24}, Qt::AlignHCenter,
+                                      Border::single_line, Qt::white);
+    thread_count->write_gbk("10"_gbk);
+
+    auto* progress = place<QProgressBar>(window, c::progress_bar, {222, 59, 234, 32});
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setOrientation(Qt::Horizontal);
+    progress->setTextVisible(false);
+    // Drawn in blocks, not as a smooth bar.
+    progress->setStyleSheet(QStringLiteral("QProgressBar { border: 1px inset #a0a0a0; background: white; }"
+                                           "QProgressBar::chunk { background: #06b025; width: 8px; margin: 2px 1px; }"));
+
+    add_label(window, c::label_page_count, {458, 58, 30, 32}, "页数：");
+    add_line_box(window, c::page_count_box, {493, 59, 27, 32}, Qt::AlignHCenter, Border::sunken, light_grey);
+    add_label(window, c::label_done, {520, 64, 56, 24}, "下载完成：");
+    auto* progress_label = add_label(window, c::progress_label, {576, 60, 32, 28}, "");
+    progress_label->setAlignment(Qt::AlignCenter);
+    progress_label->setAutoFillBackground(true);
+    QPalette white_background = progress_label->palette();
+    white_background.setColor(QPalette::Window, Qt::white);
+    progress_label->setPalette(white_background);
+    add_label(window, c::label_pages_unit, {613, 64, 16, 24}, "个");
+}
+
+// The two boxes that hand a loaded book over to the download, below the
+// window's bottom edge: never seen, but full boxes all the same.
+void add_hand_over_boxes(QWidget* window)
+{
+    auto* source = place<GbkPlainTextEdit>(window, control::source_box, {16, 240, 360, 480});
+    source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    source->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    source->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    source->setTabChangesFocus(true);
+    add_line_box(window, control::image_base_box, {192, 288, 440, 40}, Qt::AlignLeft, Border::sunken, Qt::white);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -86,66 +154,20 @@ MainWindow::MainWindow(QWidget* parent)
 void MainWindow::build_controls()
 {
     namespace c = control;
-    const QColor white(Qt::white);
-
-    add_label(this, c::label_book_page, {144, 8, 48, 32}, "书籍页：");
-    auto* book_address = add_line_box(this, c::book_address_box, {192, 8, 200, 32}, Qt::AlignHCenter,
-                                      Border::sunken, white);
-    book_address->write_gbk(GbkText(site::sample_book_address));
-    add_label(this, c::label_title, {392, 3, 40, 40}, "书名：");
-    auto* title = add_line_box(this, c::title_box, {432, 7, 192, 32}, Qt::AlignHCenter,
-                               Border::single_line, light_grey);
-
-    auto* cover_frame = place<QLabel>(this, c::cover_frame, {16, 8, 128, 168});
-    cover_frame->setFrameShape(QFrame::NoFrame);
-    auto* cover = place<QLabel>(cover_frame, c::cover_box, {0, 0, 116, 160});
-    cover->setFrameShape(QFrame::Box);
-    cover->setLineWidth(1);
-    cover->setScaledContents(true); // stretched to the box, proportions not kept
-
-    auto* thread_caption = add_label(this, c::label_thread_count, {148, 61, 48, 24}, "线程数：");
-    thread_caption->setAttribute(Qt::WA_TranslucentBackground);
-    auto* thread_count = add_line_box(this, c::thread_count_box, {193, 61, 24, 24}, Qt::AlignHCenter,
-                                      Border::single_line, white);
-    thread_count->write_gbk("10"_gbk);
-
-    auto* progress = place<QProgressBar>(this, c::progress_bar, {222, 59, 234, 32});
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setOrientation(Qt::Horizontal);
-    progress->setTextVisible(false);
-    // Drawn in blocks, not as a smooth bar.
-    progress->setStyleSheet(QStringLiteral("QProgressBar { border: 1px inset #a0a0a0; background: white; }"
-                                           "QProgressBar::chunk { background: #06b025; width: 8px; margin: 2px 1px; }"));
-
-    add_label(this, c::label_page_count, {458, 58, 30, 32}, "页数：");
-    auto* page_count = add_line_box(this, c::page_count_box, {493, 59, 27, 32}, Qt::AlignHCenter,
-                                    Border::sunken, light_grey);
-    add_label(this, c::label_done, {520, 64, 56, 24}, "下载完成：");
-    auto* progress_label = add_label(this, c::progress_label, {576, 60, 32, 28}, "");
-    progress_label->setAlignment(Qt::AlignCenter);
-    progress_label->setAutoFillBackground(true);
-    QPalette white_background = progress_label->palette();
-    white_background.setColor(QPalette::Window, white);
-    progress_label->setPalette(white_background);
-    add_label(this, c::label_pages_unit, {613, 64, 16, 24}, "个");
-
+    add_book_boxes(this);
+    add_cover(this);
+    add_progress_row(this);
     auto* homepage = add_button(this, c::homepage_button, {184, 104, 80, 48}, "Pagora主页");
     auto* download = add_button(this, c::download_button, {528, 105, 80, 47}, "下载");
+    add_hand_over_boxes(this);
 
-    // Below the window's bottom edge: never seen, but full boxes all the same.
-    auto* source = place<GbkPlainTextEdit>(this, c::source_box, {16, 240, 360, 480});
-    source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    source->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    source->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    source->setTabChangesFocus(true);
-    auto* image_base = add_line_box(this, c::image_base_box, {192, 288, 440, 40}, Qt::AlignLeft,
-                                    Border::sunken, white);
+    const std::string_view tab_cycle[] = {c::book_address_box, c::title_box,       c::thread_count_box,
+                                          c::page_count_box,   c::homepage_button, c::download_button,
+                                          c::source_box,       c::image_base_box};
+    for (std::size_t i = 1; i < std::size(tab_cycle); ++i) setTabOrder(control(tab_cycle[i - 1]), control(tab_cycle[i]));
 
-    QWidget* tab_cycle[] = {book_address, title, thread_count, page_count, homepage, download, source, image_base};
-    for (std::size_t i = 1; i < std::size(tab_cycle); ++i) setTabOrder(tab_cycle[i - 1], tab_cycle[i]);
-
-    connect(book_address, &GbkLineEdit::doubleClicked, this, &MainWindow::bookAddressDoubleClicked);
+    connect(static_cast<GbkLineEdit*>(control(c::book_address_box)), &GbkLineEdit::doubleClicked, this,
+            &MainWindow::bookAddressDoubleClicked);
     connect(download, &QPushButton::clicked, this, &MainWindow::downloadClicked);
     connect(homepage, &QPushButton::clicked, this, &MainWindow::homepageClicked);
 }

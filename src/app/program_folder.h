@@ -4,9 +4,9 @@
 
 namespace pagora {
 
-// The folder the program works in: the folder that holds the program file, or,
-// when the program cannot write there or is installed among the system's
-// programs (/usr/bin, /opt/...), the user's download folder, created if need be.
+// The folder the program works in, chosen by the core's rule
+// (download/output_folder.h) between the folder that holds the program file
+// and the user's download folder as Qt knows it.
 QString choose_program_folder(const QString& application_folder);
 
 } // namespace pagora

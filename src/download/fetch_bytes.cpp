@@ -1,6 +1,5 @@
 #include "download/fetch_bytes.h"
 
-#include "web/codepage.h"
 #include "web/curl_setup.h"
 #include "web/transfer_limits.h"
 
@@ -23,13 +22,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
-}
-
-// The address as libcurl takes it: UTF-8, with bytes outside printable ASCII
-// percent-encoded (curl refuses raw ones).
-std::string request_url(const GbkText& address)
-{
-    return percent_encode_unsafe_bytes(gbk_to_utf8(address));
 }
 
 struct Sink {
@@ -82,7 +74,7 @@ Bytes fetch_bytes(const GbkText& address)
 
 FetchResult fetch_checked(const GbkText& address)
 {
-    const std::string url = request_url(address);
+    const std::string url = wire_address(address);
     if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://")) return {};
 
     ensure_curl_initialised();

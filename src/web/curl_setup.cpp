@@ -1,5 +1,7 @@
 #include "web/curl_setup.h"
 
+#include "web/codepage.h"
+
 namespace pagora {
 
 void ensure_curl_initialised()
@@ -19,9 +21,10 @@ void set_transfer_options(CURL* handle, const TransferLimits& limits)
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
 }
 
-std::string percent_encode_unsafe_bytes(std::string_view text)
+std::string wire_address(const GbkText& address)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
+    const std::string text = gbk_to_utf8(address);
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "web/gbk_text.h"
 #include "web/transfer_limits.h"
 
 #include <curl/curl.h>
 #include <string>
-#include <string_view>
 
 // What every libcurl transfer of the program shares, whichever routine makes it.
 namespace pagora {
@@ -18,8 +18,11 @@ void ensure_curl_initialised();
 // transfer. What each routine keeps of the body is its own affair.
 void set_transfer_options(CURL* handle, const TransferLimits& limits);
 
-// Percent-encodes the bytes a URL cannot carry as they are (controls, spaces,
-// bytes of 0x80 and above), so no address can break the request line.
-std::string percent_encode_unsafe_bytes(std::string_view text);
+// An address (or the path of one) as every transfer puts it on the wire: the
+// text in UTF-8, as a browser sends the address of a page of the site, with
+// the bytes a URL cannot carry as they are (controls, spaces, bytes of 0x80
+// and above) percent-encoded, so no address can break the request line.
+// "中" goes out as "%E4%B8%AD".
+std::string wire_address(const GbkText& address);
 
 } // namespace pagora

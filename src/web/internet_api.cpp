@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,9 +127,9 @@ bool is_host_name(std::string_view host)
 }
 
 // The path as a URL carries it; a path must begin with "/".
-std::string escaped_path(std::string_view path)
+std::string escaped_path(const std::string& path)
 {
-    const std::string escaped = percent_encode_unsafe_bytes(path);
+    const std::string escaped = wire_address(GbkText(path));
     return escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
 }
 
@@ -241,31 +242,29 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 using CurlEasy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-// One request and its response, without following a redirect.
-Response transfer(const HttpRequest& request, const std::string& url, const std::string& scheme,
-                  const std::string& verb, const std::vector<std::string>& lines, const Bytes& body)
+// The header entries as a libcurl list; nothing when the list cannot be made.
+std::optional<CurlList> header_list(const std::vector<std::string>& lines)
 {
-    const TransferLimits limits = transfer_limits();
-    Response response;
-    response.max_body_bytes = limits.max_body_bytes;
-    ensure_curl_initialised();
-    CurlEasy curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return response;
     CurlList list(nullptr, curl_slist_free_all);
     for (const std::string& entry : curl_header_entries(lines)) {
         curl_slist* longer = curl_slist_append(list.get(), entry.c_str());
-        if (!longer) return response;
+        if (!longer) return std::nullopt;
         list.release();
         list.reset(longer);
     }
-    const std::string proxy = request.proxies.for_scheme(scheme);
-    CURL* c = curl.get();
+    return list;
+}
+
+// Where the request goes and how: address, version, agent, headers, the
+// proxy for its scheme (never the environment's), and where the answer goes.
+void set_request_options(CURL* c, const HttpRequest& request, const std::string& url, const std::string& proxy,
+                         curl_slist* headers, Response& response)
+{
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    set_transfer_options(c, limits);
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, request.http_version);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, request.agent.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     // An empty proxy and "*" for no_proxy keep the environment's proxy out.
     curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(c, CURLOPT_NOPROXY, proxy.empty() ? "*" : "");
@@ -274,7 +273,12 @@ Response transfer(const HttpRequest& request, const std::string& url, const std:
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+}
 
+// The verb, and the body for the verbs that carry one. The body must live
+// until the transfer ends.
+void set_verb(CURL* c, const std::string& verb, const Bytes& body)
+{
     static const char no_body[] = "";
     const char* body_data = body.empty() ? no_body : reinterpret_cast<const char*>(body.data());
     if (verb == "GET") {
@@ -288,6 +292,24 @@ Response transfer(const HttpRequest& request, const std::string& url, const std:
         }
         if (verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
+}
+
+// One request and its response, without following a redirect.
+Response transfer(const HttpRequest& request, const std::string& url, const std::string& scheme,
+                  const std::string& verb, const std::vector<std::string>& lines, const Bytes& body)
+{
+    const TransferLimits limits = transfer_limits();
+    Response response;
+    response.max_body_bytes = limits.max_body_bytes;
+    ensure_curl_initialised();
+    CurlEasy curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return response;
+    const std::optional<CurlList> headers = header_list(lines);
+    if (!headers) return response;
+    CURL* c = curl.get();
+    set_transfer_options(c, limits);
+    set_request_options(c, request, url, request.proxies.for_scheme(scheme), headers->get(), response);
+    set_verb(c, verb, body);
 
     response.transfer_ok = curl_easy_perform(c) == CURLE_OK;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);

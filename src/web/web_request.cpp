@@ -6,6 +6,7 @@
 #include "web/text.h"
 #include "web/url.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -70,61 +71,89 @@ GbkText compose_headers(GbkText headers, const GbkText& target_url, int verb_ind
 
 } // namespace web_request_steps
 
-Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
+namespace {
+
+// The three handles of one request, closed in reverse order however the
+// request ends.
+struct OpenRequest {
+    internet::Handle* session = nullptr;
+    internet::Handle* connection = nullptr;
+    internet::Handle* request = nullptr;
+
+    OpenRequest() = default;
+    OpenRequest(const OpenRequest&) = delete;
+    OpenRequest& operator=(const OpenRequest&) = delete;
+    ~OpenRequest()
+    {
+        for (internet::Handle* handle : {request, connection, session})
+            if (handle) internet::close_handle(handle);
+    }
+};
+
+// Opens session, connection and request for the address; false when one of
+// them cannot be had.
+bool open_request(OpenRequest& open, const GbkText& target_url, const WebRequestArguments& arguments,
+                  const GbkText& method, bool secure)
 {
     using namespace web_request_steps;
-    int verb_index = arguments.verb_index;
-    if (verb_index < 0 || verb_index > 7) verb_index = 0;
-    const GbkText method = verb(verb_index);
-    const bool secure = is_secure_address(target_url);
     const GbkText agent = agent_name(arguments.extra_headers);
-
-    internet::Handle* session =
+    open.session =
         arguments.proxy_server.empty()
             ? internet::open(agent, internet::AccessType::direct, {}, {}, 0)
             : internet::open(agent, internet::AccessType::proxy, proxy_text(arguments.proxy_server, secure), {}, 0);
-    if (!session) return {};
-    internet::Handle* connection = internet::connect(session, url_host(target_url), url_port(target_url), {}, {},
-                                                     internet::Service::http, 0, 0);
-    if (!connection) {
-        internet::close_handle(session);
-        return {};
-    }
+    if (!open.session) return false;
+    open.connection = internet::connect(open.session, url_host(target_url), url_port(target_url), {}, {},
+                                        internet::Service::http, 0, 0);
+    if (!open.connection) return false;
     const std::uint32_t flags = request_flags(arguments.cookies_to_send.has_value(), arguments.block_redirect, secure);
-    internet::Handle* request =
-        internet::open_request(connection, method, url_path(target_url), "HTTP/1.1"_gbk, {}, flags, 0);
-    if (!request) {
-        internet::close_handle(connection);
-        internet::close_handle(session);
-        return {};
-    }
+    open.request = internet::open_request(open.connection, method, url_path(target_url), "HTTP/1.1"_gbk, {}, flags, 0);
+    return open.request != nullptr;
+}
 
-    arguments.extra_headers = compose_headers(arguments.extra_headers, target_url, verb_index, arguments.cookies_to_send);
-    if (verb_index == 0) {
-        internet::send_request(request, arguments.extra_headers, {});
-    } else {
-        if (arguments.body_bytes.empty()) arguments.body_bytes = bytes_of(arguments.body_text.view());
-        internet::send_request(request, arguments.extra_headers, arguments.body_bytes);
-    }
-
+// The whole body, read piece by piece as far as it came.
+Bytes read_body(internet::Handle* request)
+{
     Bytes body;
-    std::array<std::uint8_t, read_chunk_size> chunk{};
+    std::array<std::uint8_t, web_request_steps::read_chunk_size> chunk{};
     for (;;) {
         std::size_t count = 0;
         internet::read_file(request, chunk.data(), chunk.size(), count);
         if (count == 0) break;
         body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
     }
+    return body;
+}
 
-    std::string header_buffer(raw_header_buffer_size, ' ');
-    std::size_t length = header_buffer.size();
-    internet::query_info(request, internet::QueryLevel::raw_headers_crlf, header_buffer.data(), length);
-    header_buffer.resize(std::min(header_buffer.find('\0'), header_buffer.size()));
-    arguments.raw_response_headers = GbkText(std::move(header_buffer));
+// The final response's raw header block, or the buffer's spaces when none
+// arrived or it does not fit.
+GbkText read_raw_headers(internet::Handle* request)
+{
+    std::string buffer(web_request_steps::raw_header_buffer_size, ' ');
+    std::size_t length = buffer.size();
+    internet::query_info(request, internet::QueryLevel::raw_headers_crlf, buffer.data(), length);
+    buffer.resize(std::min(buffer.find('\0'), buffer.size()));
+    return GbkText(std::move(buffer));
+}
 
-    internet::close_handle(request);
-    internet::close_handle(connection);
-    internet::close_handle(session);
+} // namespace
+
+Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
+{
+    using namespace web_request_steps;
+    int verb_index = arguments.verb_index;
+    if (verb_index < 0 || verb_index > 7) verb_index = 0;
+    OpenRequest open;
+    if (!open_request(open, target_url, arguments, verb(verb_index), is_secure_address(target_url))) return {};
+
+    arguments.extra_headers = compose_headers(arguments.extra_headers, target_url, verb_index, arguments.cookies_to_send);
+    if (verb_index == 0) {
+        internet::send_request(open.request, arguments.extra_headers, {});
+    } else {
+        if (arguments.body_bytes.empty()) arguments.body_bytes = bytes_of(arguments.body_text.view());
+        internet::send_request(open.request, arguments.extra_headers, arguments.body_bytes);
+    }
+    Bytes body = read_body(open.request);
+    arguments.raw_response_headers = read_raw_headers(open.request);
 
     arguments.cookies_received = collect_response_cookies(arguments.raw_response_headers);
     if (arguments.merge_received_cookies && arguments.cookies_to_send)

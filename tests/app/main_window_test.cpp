@@ -1,8 +1,9 @@
 #include "app/homepage.h"
 #include "app/main_window.h"
-#include "app/site.h"
+#include "book/site.h"
 #include "pagora_config.h"
 #include "qt_test_support.h"
+#include "shown_window.h"
 #include "ui/controls.h"
 
 #include <QDesktopServices>
@@ -43,9 +44,7 @@ protected:
     template <typename Widget = QWidget>
     Widget* get(std::string_view name)
     {
-        auto* widget = qobject_cast<Widget*>(window->control(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return pagora::testing::control_widget<Widget>(*window, name);
     }
     std::unique_ptr<MainWindow> window;
 };

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
+#include "jpeg_fixture.h"
 #include "qt_test_support.h"
 #include "shell_command.h"
 #include "shown_window.h"
@@ -7,7 +8,6 @@
 #include "web/codepage.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -132,13 +132,8 @@ TEST_F(QtWindowTest, CaptionsAreShownInLabels)
 
 Bytes jpeg(int width, int height, QColor colour)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "JPEG"));
-    return Bytes(data.begin(), data.end());
+    return make_plain_jpeg(width, height, static_cast<unsigned char>(colour.red()),
+                           static_cast<unsigned char>(colour.green()), static_cast<unsigned char>(colour.blue()));
 }
 
 bool near(QColor a, QColor b)
@@ -173,7 +168,7 @@ TEST_F(QtWindowTest, PictureFillsTheCoverStretchedOrLeavesOnlyTheBackground)
 // cwebp (not by Qt, whose reader is what is tested): solid red.
 Bytes red_picture(const std::string& make)
 {
-    const auto body = command_output("convert -size 60x80 xc:'rgb(220,30,30)' " + make + " 2>/dev/null");
+    const auto body = shell::output_of("convert -size 60x80 xc:'rgb(220,30,30)' " + make + " 2>/dev/null");
     EXPECT_TRUE(body.has_value()) << make;
     return body ? bytes_of(*body) : Bytes{};
 }

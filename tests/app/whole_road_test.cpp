@@ -5,11 +5,12 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
 #include "download/save_directory.h"
+#include "fake_book_site.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
-#include "raw_http_server.h"
+#include "temporary_folder.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 
@@ -24,9 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 using namespace pagora;
 namespace support = pagora::testing;
@@ -35,24 +33,10 @@ namespace c = pagora::control;
 
 namespace {
 
-std::string sample_page(const std::string& folder)
-{
-    std::ifstream in(fs::path(PAGORA_BOOK_FIXTURES) / "book_page.html", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string page = text.str();
-    for (auto at = page.find("{{FOLDER}}"); at != std::string::npos; at = page.find("{{FOLDER}}"))
-        page.replace(at, 10, folder);
-    return page;
-}
-
 class WholeRoad : public support::ShownWindowTest {
 protected:
     void SetUp() override
     {
-        base_ = fs::temp_directory_path() / ("pagora-road-" + std::to_string(::getpid()));
-        fs::remove_all(base_);
-        fs::create_directories(base_);
         show_window(QString::fromStdString(base_.string()));
         bind_handlers(*main_window, *window, save_directory_);
     }
@@ -60,37 +44,24 @@ protected:
     {
         if (QMessageBox* box = support::open_message_box()) box->close();
         window->shut_down();
-        fs::remove_all(base_);
     }
 
-    fs::path base_;
+    support::TemporaryFolder folder_{"road"};
+    const fs::path base_ = folder_.path();
     SaveDirectory save_directory_;
 };
 
 TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
 {
     // Pages of different sizes, as real books have (a wider fold-out page 2).
-    const std::map<std::string, Bytes> images = {
-        {"/b/files/mobile/1.jpg", support::make_jpeg(600, 848, 1)},
-        {"/b/files/mobile/2.jpg", support::make_jpeg(1200, 848, 2)},
-        {"/b/files/mobile/3.jpg", support::make_jpeg(600, 848, 3)},
-    };
-    std::string page;
-    support::RawHttpServer server([&](const support::RawRequest& request, support::Connection& connection) {
-        if (request.target == "/b/38907795.html") {
-            connection.send(support::RawHttpServer::response(200, page, "", "text/html; charset=utf-8"));
-        } else if (auto it = images.find(request.target); it != images.end()) {
-            connection.send(support::RawHttpServer::response(200, as_chars(it->second), "", "image/jpeg"));
-        } else {
-            connection.send(support::RawHttpServer::response(404, "no such page", "", "text/html"));
-        }
-    });
+    const Bytes pages[] = {support::make_jpeg(600, 848, 1), support::make_jpeg(1200, 848, 2),
+                           support::make_jpeg(600, 848, 3)};
+    support::FakeBookSite site("/b/");
+    for (int page = 1; page <= 3; ++page) site.set_image(page, pages[page - 1]);
     // The sample page says 12 pages; this book has 3.
-    page = sample_page(server.url("/b/"));
-    for (auto at = page.find("pages: \"12\""); at != std::string::npos; at = std::string::npos)
-        page.replace(at, 11, "pages: \"3\"");
+    site.set_book_page(support::replace_all(support::sample_book_page(), "pages: \"12\"", "pages: \"3\""));
 
-    const std::string address = server.url("/b/38907795.html");
+    const std::string address = site.book_address();
     QGuiApplication::clipboard()->setText(QString::fromStdString(address));
     QTest::mouseDClick(get(c::book_address_box), Qt::LeftButton);
 
@@ -99,7 +70,7 @@ TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
     EXPECT_EQ(get<QLineEdit>(c::book_address_box)->text().toStdString(), address);
     EXPECT_EQ(get<QLineEdit>(c::title_box)->text().toStdString(), title);
     EXPECT_EQ(get<QLineEdit>(c::page_count_box)->text(), QStringLiteral("3"));
-    EXPECT_EQ(window->read_text(c::image_base_box), GbkText(server.url("/b/files/mobile/")));
+    EXPECT_EQ(window->read_text(c::image_base_box), GbkText(site.url("/b/files/mobile/")));
     const QPixmap cover = get<QLabel>(c::cover_box)->pixmap();
     EXPECT_EQ(cover.size(), QSize(600, 848));
     EXPECT_TRUE(fs::is_directory(base_ / title));
@@ -116,7 +87,7 @@ TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
     ASSERT_TRUE(pdf.valid);
     ASSERT_EQ(pdf.pages.size(), 3u);
     EXPECT_EQ(pdf.pages[1].media_box, (std::vector<double>{0, 0, 1200, 848}));
-    EXPECT_EQ(pdf.pages[2].image_data, images.at("/b/files/mobile/3.jpg"));
+    EXPECT_EQ(pdf.pages[2].image_data, pages[2]);
     box->close();
 }
 

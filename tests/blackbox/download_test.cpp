@@ -2,12 +2,9 @@
 // the boxes filled in by a double-click or by hand, and ends cleanly also while
 // downloads are under way.
 #include "blackbox_fixture.h"
-#include "raw_http_server.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
 
-#include <QBuffer>
-#include <QImage>
-
-#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -18,76 +15,21 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string message_title = "信息：";
+const std::string book_title = "测试书";
 
-std::string jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return data.toStdString();
-}
-
-// Serves page N of the book as an N*20+40 pixels wide JPEG; the pages listed in
-// `stalled` never come.
-class BookServer {
+// A book of two pages titled 测试书; page N is an N*20+40 pixels wide JPEG.
+class BookServer : public FakeBookSite {
 public:
     BookServer()
-        : server_([this](const RawRequest& request, Connection& connection) {
-              if (request.target == book_page_path) {
-                  connection.send(RawHttpServer::response(200, book_page(), "", "text/html; charset=utf-8"));
-                  return;
-              }
-              const std::string prefix = "/book/files/mobile/";
-              if (request.target.rfind(prefix, 0) != 0) {
-                  connection.send(RawHttpServer::response(404, "not found"));
-                  return;
-              }
-              const int page = std::atoi(request.target.c_str() + prefix.size());
-              if (page == stalled_page_) {
-                  connection.hold(60s);
-                  return;
-              }
-              connection.send(RawHttpServer::response(200, jpeg(page * 20 + 40, 90), "", "image/jpeg"));
-          })
     {
+        set_title(book_title);
+        set_page_count("2");
+        set_image_maker([](int page) -> std::optional<std::string> {
+            return std::string(pagora::as_chars(make_jpeg(page * 20 + 40, 90, page)));
+        });
     }
-    static constexpr const char* book_page_path = "/book/38907795.html";
-    static constexpr const char* book_title = "测试书";
-
-    std::string book_address() const { return server_.url(book_page_path); }
-    std::string image_base() const { return server_.url("/book/files/mobile/"); }
-    // A book page as the website serves it: UTF-8, with the title, the page
-    // count and the book's folder between their markers.
-    std::string book_page() const
-    {
-        return std::string("<html><head><title>x</title></head><body>\n<script>var book = { title: \"") + book_title +
-               "\", pages: \"2\", };</script>\n<input class=\"form-control af-left\" readonly value=\"" +
-               server_.url("/book/") + "index.html\">\n <p>share</p>\n</body></html>\n";
-    }
-    void stall_page(int page) { stalled_page_ = page; }
-    std::vector<std::string> targets() const
-    {
-        std::vector<std::string> result;
-        for (const auto& request : server_.requests()) result.push_back(request.target);
-        return result;
-    }
-    bool wait_for_request(const std::string& target, std::chrono::milliseconds timeout) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& seen : targets())
-                if (seen == target) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-private:
-    std::atomic<int> stalled_page_{0};
-    RawHttpServer server_;
+    // The pages listed here never come.
+    void stall_page(int page) { fault(image_path(page), faults::stall(60s)); }
 };
 
 class Download : public Blackbox {
@@ -183,9 +125,9 @@ TEST_F(Download, LoadsTheBookFromTheClipboardAddressAndSavesItInItsFolder)
     display->run("sh -c " + shell_quote("printf %s " + shell_quote(server.book_address()) +
                                         " | xclip -selection clipboard >/dev/null"));
     display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(server.wait_for_request("/book/files/mobile/1.jpg", 30s))
+    ASSERT_TRUE(server.wait_for_request(server.image_path(1), 30s))
         << "no cover fetched; requests: " << ::testing::PrintToString(server.targets());
-    const auto book_folder = folder / BookServer::book_title;
+    const auto book_folder = folder / book_title;
     ASSERT_TRUE(wait_until([&] { return std::filesystem::is_directory(book_folder); }, 10s))
         << "no folder named after the title";
     screenshot("book-loaded");
@@ -193,10 +135,10 @@ TEST_F(Download, LoadsTheBookFromTheClipboardAddressAndSavesItInItsFolder)
     press_download();
     const auto box = display->wait_for_window(message_title, 60s);
     ASSERT_TRUE(box.has_value()) << "no completion message";
-    const auto pdf = book_folder / (std::string(BookServer::book_title) + ".pdf");
+    const auto pdf = book_folder / (book_title + ".pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(run_command("qpdf --show-npages " + shell_quote(pdf.string())), "2\n");
-    EXPECT_EQ(server.targets().front(), BookServer::book_page_path);
+    EXPECT_EQ(server.targets().front(), server.book_page_path());
 
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }

@@ -1,81 +1,28 @@
 #include "book/book_loader.h"
 
+#include "fake_book_site.h"
 #include "memory_window.h"
-#include "raw_http_server.h"
+#include "temporary_folder.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 using namespace pagora;
+using pagora::testing::FakeBookSite;
 using pagora::testing::MemoryWindow;
 using pagora::testing::RawHttpServer;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 GbkText gbk(std::string_view utf8) { return utf8_to_gbk(utf8); }
-
-// A website on 127.0.0.1 that serves one book page and the book's cover, and
-// answers 404 to everything else.
-class BookSite {
-public:
-    BookSite()
-        : server_([this](const pagora::testing::RawRequest& request, pagora::testing::Connection& connection) {
-              const auto it = files_.find(request.target);
-              connection.send(it == files_.end()
-                                  ? RawHttpServer::response(404, "not here", "", "text/html")
-                                  : RawHttpServer::response(200, it->second));
-          })
-    {
-    }
-    void serve(const std::string& path, std::string body) { files_[path] = std::move(body); }
-    std::string url(std::string_view path) const { return server_.url(path); }
-    const RawHttpServer& server() const { return server_; }
-    // The sample page, with its folder address pointing into this site.
-    std::string sample_page() const
-    {
-        return replace_all(read_file(fs::path(PAGORA_BOOK_FIXTURES) / "book_page.html"),
-                           "{{FOLDER}}", url("/book/"));
-    }
-
-private:
-    std::map<std::string, std::string> files_; // filled before the first request
-    RawHttpServer server_;
-};
 
 class BookLoading : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        base_ = fs::temp_directory_path() /
-                ("pagora-book-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_);
-        window_.set_program_folder(base_);
-    }
-    void TearDown() override { fs::remove_all(base_); }
+    void SetUp() override { window_.set_program_folder(base_); }
 
     void load(const std::string& clipboard_utf8)
     {
@@ -83,26 +30,26 @@ protected:
         on_book_address_double_clicked(window_, save_directory_);
     }
 
-    fs::path base_;
+    pagora::testing::TemporaryFolder folder_{"book"};
+    const fs::path base_ = folder_.path();
     MemoryWindow window_;
     SaveDirectory save_directory_;
 };
 
 TEST_F(BookLoading, FillsInTheBookFromItsPage)
 {
-    BookSite site;
-    site.serve("/book/38907795.html", site.sample_page());
-    site.serve("/book/files/mobile/1.jpg", "cover bytes");
-    const std::string address = site.url("/book/38907795.html");
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    const std::string address = site.book_address();
 
     load(address);
 
     EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(address));
-    EXPECT_EQ(window_.read_text(control::source_box), gbk(site.sample_page()));
+    EXPECT_EQ(window_.read_text(control::source_box), gbk(site.book_page()));
     EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
     EXPECT_EQ(window_.read_text(control::page_count_box), GbkText("12"));
-    EXPECT_EQ(window_.read_text(control::image_base_box),
-              GbkText(site.url("/book/files/mobile/")));
+    EXPECT_EQ(window_.read_text(control::image_base_box), GbkText(site.url("/book/files/mobile/")));
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of("cover bytes"));
 
     const fs::path folder = base_ / "海边的灯塔 第三期";
@@ -120,7 +67,7 @@ TEST_F(BookLoading, FillsInTheBookFromItsPage)
 
 TEST_F(BookLoading, AClipboardAddressReplacesATypedOne)
 {
-    BookSite site;
+    FakeBookSite site;
     site.serve("/b.html", "title: \"T\",");
     window_.set_text(control::book_address_box, GbkText("typed by hand"));
     load(site.url("/b.html"));
@@ -132,7 +79,7 @@ TEST_F(BookLoading, AClipboardAddressReplacesATypedOne)
 // rebuilt from the title box as it stands.
 TEST_F(BookLoading, WithoutAPageTheBoxesOfThePreviousLoadStay)
 {
-    BookSite site;
+    FakeBookSite site;
     site.serve("/nul.html", std::string("\0title: \"X\",", 12));
     site.serve("/empty.html", "");
     const std::string refused = [] {
@@ -186,12 +133,12 @@ TEST_F(BookLoading, PagesWithMissingOrBrokenMarkers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BookSite site;
-        site.serve("/book/p.html", replace_all(c.page, "{{FOLDER}}", site.url("/book/")));
-        site.serve("/book/files/mobile/1.jpg", "cover");
+        FakeBookSite site;
+        site.set_book_page(c.page);
+        site.set_image(1, "cover");
         window_.write_picture(control::cover_box, bytes_of("old cover"));
 
-        load(site.url("/book/p.html"));
+        load(site.book_address());
 
         EXPECT_EQ(window_.read_text(control::title_box), GbkText(c.title));
         EXPECT_EQ(window_.read_text(control::page_count_box), GbkText(c.pages));
@@ -204,12 +151,12 @@ TEST_F(BookLoading, PagesWithMissingOrBrokenMarkers)
 
 TEST_F(BookLoading, TheCoverIsWhateverTheServerAnswers)
 {
-    BookSite site;
+    FakeBookSite site;
     site.serve("/book/p.html",
                "title: \"A\",<input class=\"form-control af-left\" readonly value=\"" +
                    site.url("/book/") + "index.html\">\n ");
     load(site.url("/book/p.html")); // no cover there: the 404 page is given to the box
-    EXPECT_EQ(window_.picture(control::cover_box), bytes_of("not here"));
+    EXPECT_EQ(window_.picture(control::cover_box), bytes_of(FakeBookSite::not_found_page));
 }
 
 // A title from a web page names one folder inside the program's folder, never
@@ -219,7 +166,7 @@ TEST_F(BookLoading, HostileTitlesStayInsideTheProgramFolder)
     for (const char* title_bytes : {"../escape", "a/b", "/abs/path", "..", "x\\..\\y"}) {
         const std::string title = title_bytes;
         SCOPED_TRACE(title);
-        BookSite site;
+        FakeBookSite site;
         site.serve("/p.html", "title: \"" + title + "\",");
         load(site.url("/p.html"));
 
@@ -235,7 +182,7 @@ TEST_F(BookLoading, HostileTitlesStayInsideTheProgramFolder)
 
 TEST_F(BookLoading, AnEmptyTitleNamesTheProgramFolderItself)
 {
-    BookSite site;
+    FakeBookSite site;
     site.serve("/p.html", "pages: \"2\",");
     load(site.url("/p.html"));
     EXPECT_EQ(window_.read_text(control::title_box), GbkText());

@@ -1,10 +1,13 @@
 #include "download/download_book.h"
 
-#include "book_fixture.h"
+#include "download_fixture.h"
+#include "jpeg_fixture.h"
 #include "pdf_inspect.h"
+#include "torn_pdf_watcher.h"
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace pagora {
@@ -14,19 +17,19 @@ using testing::inspect_pdf;
 using testing::make_jpeg;
 using namespace download_texts;
 
-class DownloadBook : public testing::BookFixture {};
+class DownloadBook : public testing::DownloadFixture {};
 
 const std::vector<double> blank_page{0, 0, 595, 841};
 
 TEST_F(DownloadBook, PutsEveryImageUnchangedOnAPageOfItsOwnSize)
 {
     const Bytes pages[] = {make_jpeg(1000, 1414, 1), make_jpeg(1000, 1414, 2), make_jpeg(1000, 1414, 3)};
-    for (int i = 0; i < 3; ++i) set_page(i + 1, pages[i]);
+    for (int i = 0; i < 3; ++i) site_.set_image(i + 1, pages[i]);
     set_page_count("3");
 
     download_book(window_, save_directory_);
 
-    EXPECT_EQ(targets_requested(),
+    EXPECT_EQ(site_.targets(),
               (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
                                         "/book/files/mobile/3.jpg"}));
     EXPECT_EQ(captions_written(), (std::vector<std::string>{"1", "2", "3"}));
@@ -62,17 +65,17 @@ TEST_F(DownloadBook, ReadsThePageCountBoxAsAnInteger)
         {"-3", 0, false},   // 0 passes differ from -3
         {"12\xD2\xB3", 12, true}, // 12页
     };
-    for (int page = 1; page <= 12; ++page) set_page(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
+    for (int page = 1; page <= 12; ++page) site_.set_image(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         std::filesystem::remove(pdf_path());
-        const auto requests_before = server_.requests().size();
+        const auto requests_before = site_.requests().size();
         const auto messages_before = window_.messages().size();
         set_page_count(c.box);
 
         download_book(window_, save_directory_);
 
-        EXPECT_EQ(server_.requests().size() - requests_before, c.fetched);
+        EXPECT_EQ(site_.requests().size() - requests_before, c.fetched);
         const auto messages = window_.messages();
         ASSERT_EQ(messages.size() - messages_before, c.done_shown ? 1u : 0u);
         if (c.done_shown) {
@@ -93,7 +96,7 @@ TEST_F(DownloadBook, ReadsThePageCountBoxAsAnInteger)
 
 TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 {
-    for (int page = 1; page <= 10; ++page) set_page(page, make_jpeg(30, 40, page));
+    for (int page = 1; page <= 10; ++page) site_.set_image(page, make_jpeg(30, 40, page));
     set_page_count("10");
     int base_reads = 0;
     window_.on_read([&](std::string_view control) {
@@ -103,7 +106,7 @@ TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 
     download_book(window_, save_directory_);
 
-    EXPECT_EQ(server_.requests().size(), 10u);
+    EXPECT_EQ(site_.requests().size(), 10u);
     const auto positions = positions_written();
     ASSERT_EQ(positions.size(), 10u);
     EXPECT_EQ(positions[3], 40);  // page 4 of 10
@@ -117,8 +120,8 @@ TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
 
 TEST_F(DownloadBook, NamesTheFileAfterTheTitleHeldAfterTheLastPage)
 {
-    set_page(1, make_jpeg(30, 40, 1));
-    set_page(2, make_jpeg(30, 40, 2));
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    site_.set_image(2, make_jpeg(30, 40, 2));
     set_page_count("2");
     window_.on_read([&](std::string_view control) {
         if (control == control::image_base_box) window_.set_text(control::title_box, "Renamed/Book"_gbk);
@@ -133,9 +136,9 @@ TEST_F(DownloadBook, NamesTheFileAfterTheTitleHeldAfterTheLastPage)
 
 TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
 {
-    set_page(1, make_jpeg(30, 40, 1));
-    set_page(2, make_jpeg(30, 40, 2));
-    set_page(4, make_jpeg(30, 40, 4)); // page 3 answers with the server's error page
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    site_.set_image(2, make_jpeg(30, 40, 2));
+    site_.set_image(4, make_jpeg(30, 40, 4)); // page 3 answers with the server's error page
     struct Case {
         const char* count;
         std::vector<std::string> captions;
@@ -172,7 +175,7 @@ TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
     EXPECT_EQ(failed_at_page(3, image_problem_text(ImageProblem::not_an_image)),
               GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xB5\xDA 3 \xD2\xB3"
                       "\xA3\xA8\xB2\xBB\xCA\xC7\xCD\xBC\xC6\xAC\xA3\xA9"));
-    EXPECT_EQ(server_.requests().back().target, "/book/files/mobile/3.jpg");
+    EXPECT_EQ(site_.requests().back().target, "/book/files/mobile/3.jpg");
 }
 
 TEST_F(DownloadBook, FitsPagesOutsideThePageSizeLimitsIntoThem)
@@ -184,12 +187,12 @@ TEST_F(DownloadBook, FitsPagesOutsideThePageSizeLimitsIntoThem)
         int width, height;
         double page_width, page_height;
     };
-    const Case cases[] = {{2, 40, 3, 40}, {40, 2, 40, 3}, {2, 2, 3, 3},      {14400, 8, 14400, 8},
+    const Case cases[] = {{2, 40, 3, 40},       {40, 2, 40, 3},          {2, 2, 3, 3},         {14400, 8, 14400, 8},
                           {14401, 8, 14400, 8}, {20000, 8, 14400, 5.76}, {20000, 2, 14400, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const Bytes jpeg = make_jpeg(c.width, c.height);
-        set_page(1, jpeg);
+        site_.set_image(1, jpeg);
         set_page_count("1");
 
         download_book(window_, save_directory_);
@@ -227,7 +230,7 @@ TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)
     set_page_count("");
     save_directory_.set({});
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_.path());
     download_book(window_, save_directory_);
     std::filesystem::current_path(previous);
 
@@ -237,33 +240,21 @@ TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)
 TEST_F(DownloadBook, TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)
 {
     // Large pages make each save take long enough to overlap.
-    for (int page = 1; page <= 4; ++page) set_page(page, make_jpeg(1500, 2000, page));
+    for (int page = 1; page <= 4; ++page) site_.set_image(page, make_jpeg(1500, 2000, page));
     set_page_count("4");
     const auto target = pdf_path();
 
-    std::atomic<bool> running{true};
-    int partial = 0;
-    int whole = 0;
-    std::thread watcher([&] {
-        while (running) {
-            const Bytes content = read_file(target);
-            if (content.empty()) continue; // not there yet
-            const std::string_view text = as_chars(content);
-            if (text.starts_with("%PDF-") && text.ends_with("%%EOF\n")) ++whole;
-            else ++partial;
-        }
-    });
+    testing::TornPdfWatcher watcher(target);
     for (int round = 0; round < 3; ++round) {
         std::thread first([&] { download_book(window_, save_directory_); });
         std::thread second([&] { download_book(window_, save_directory_); });
         first.join();
         second.join();
     }
-    running = false;
-    watcher.join();
+    watcher.stop();
 
-    EXPECT_EQ(partial, 0) << "a reader saw a half-written PDF";
-    EXPECT_GT(whole, 0);
+    EXPECT_EQ(watcher.torn_versions(), 0) << "a reader saw a half-written PDF";
+    EXPECT_GT(watcher.versions_seen(), 0);
     EXPECT_EQ(window_.messages().size(), 6u);
     EXPECT_EQ(files_in_folder(), std::vector<std::string>{"Sample Book.pdf"});
     const auto pdf = inspect_pdf(target);

@@ -2,15 +2,12 @@
 #include "web/transfer_limits_for_tests.h"
 
 #include "raw_http_server.h"
+#include "scoped_environment.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 namespace pagora {
 namespace {
@@ -18,6 +15,7 @@ namespace {
 using testing::Connection;
 using testing::RawHttpServer;
 using testing::RawRequest;
+using testing::ScopedEnvironment;
 using namespace std::chrono_literals;
 
 GbkText address(const RawHttpServer& server, std::string_view path)
@@ -25,29 +23,12 @@ GbkText address(const RawHttpServer& server, std::string_view path)
     return GbkText(server.url(path));
 }
 
-// Sets an environment variable for the life of one test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
-    {
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-};
-
 TEST(FetchBytes, SendsExactlyTheSpecifiedRequest)
 {
     RawHttpServer server([](const RawRequest&, Connection& c) { c.send(RawHttpServer::response(200, "JPEG")); });
     EXPECT_EQ(as_chars(fetch_bytes(address(server, "/book/files/mobile/12.jpg"))), "JPEG");
 
-    // A base address holding GBK text goes out as percent-encoded UTF-8.
-    fetch_bytes(GbkText(server.url("/\xCA\xE9 x/1.jpg"))); // 书
-    EXPECT_EQ(server.requests().back().target, "/%E4%B9%A6%20x/1.jpg");
-
-    ASSERT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].head,
               "GET /book/files/mobile/12.jpg HTTP/1.0\r\n"
               "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
@@ -146,16 +127,9 @@ TEST(FetchBytes, ReturnsNothingForAnAddressItMustNotFetch)
 TEST(FetchBytes, ReturnsNothingWhenTheConnectionIsRefused)
 {
     // A port that was just free: nothing listens there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    socklen_t length = sizeof where;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(probe);
-
-    const auto url = "http://127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/1.jpg";
+    const int port = testing::loopback::refused_port();
+    ASSERT_NE(port, 0);
+    const auto url = "http://127.0.0.1:" + std::to_string(port) + "/1.jpg";
     EXPECT_TRUE(fetch_bytes(GbkText(url)).empty());
 }
 

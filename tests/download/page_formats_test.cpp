@@ -7,7 +7,7 @@
 #include "download/page_image.h"
 #include "download/pdf_pages.h"
 
-#include "book_fixture.h"
+#include "download_fixture.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "shell_command.h"
@@ -15,16 +15,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <jpeglib.h>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <zlib.h>
 
 namespace pagora {
 namespace {
 
-using testing::command_output;
 using testing::inspect_pdf;
-using testing::shell_quoted;
+using testing::shell::output_of;
+
+std::string shell_quoted(const std::filesystem::path& text) { return testing::shell::quoted(text); }
 using namespace download_texts;
 
 Bytes file_bytes(const std::filesystem::path& file)
@@ -221,30 +226,22 @@ const Row rows[] = {
      INFINITY},
 };
 
-class PageFormats : public testing::BookFixture {
+class PageFormats : public testing::DownloadFixture {
 protected:
-    PageFormats()
-    {
-        sources_ = folder_.parent_path() / (folder_.filename().string() + "-sources");
-        std::filesystem::remove_all(sources_);
-        std::filesystem::create_directories(sources_);
-    }
-    ~PageFormats() override { std::filesystem::remove_all(sources_); }
-
     // Runs a command with the row's files in its environment.
     std::optional<std::string> run_for(const std::string& command, int index, int width, int height) const
     {
-        const std::string prefix = sources_.string() + "/" + std::to_string(index);
-        return command_output("W=" + std::to_string(width) + " H=" + std::to_string(height) + " SRC=" +
-                              shell_quoted(prefix + "-src.png") + " RGBA=" + shell_quoted(prefix + "-rgba.png") +
-                              " CMYK=" + shell_quoted(prefix + ".cmyk") + " OUT=" + shell_quoted(prefix + "-body") +
-                              " sh -c " + shell_quoted(command) + " 2>/dev/null");
+        const std::string prefix = sources_.path().string() + "/" + std::to_string(index);
+        return output_of("W=" + std::to_string(width) + " H=" + std::to_string(height) +
+                         " SRC=" + shell_quoted(prefix + "-src.png") + " RGBA=" + shell_quoted(prefix + "-rgba.png") +
+                         " CMYK=" + shell_quoted(prefix + ".cmyk") + " OUT=" + shell_quoted(prefix + "-body") +
+                         " sh -c " + shell_quoted(command) + " 2>/dev/null");
     }
 
     // The body of one row, made from a plasma picture of the row's size.
     Bytes make_body(const Row& row, int index) const
     {
-        const std::string prefix = sources_.string() + "/" + std::to_string(index);
+        const std::string prefix = sources_.path().string() + "/" + std::to_string(index);
         if (row.make == libjpeg) return testing::make_jpeg(row.width, row.height, index, 8);
         const bool sources_made =
             run_for("convert -size ${W}x${H} -seed " + std::to_string(index + 1) +
@@ -265,7 +262,7 @@ protected:
         return file_bytes(prefix + "-body");
     }
 
-    std::filesystem::path sources_;
+    testing::TemporaryFolder sources_{"page-sources"}; // the pictures the bodies are made from
 };
 
 TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
@@ -275,7 +272,7 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
     for (int i = 0; i < count; ++i) {
         bodies.push_back(make_body(rows[i], i));
         ASSERT_FALSE(bodies.back().empty()) << rows[i].kind;
-        set_page(i + 1, bodies.back());
+        site_.set_image(i + 1, bodies.back());
     }
     set_page_count(std::to_string(count));
 
@@ -322,15 +319,15 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
             // writes each as a PNG, the soft mask after the picture) are the
             // body's as ImageMagick decodes them.
             const std::string image = shell_quoted(sources_ / (std::to_string(i) + "-image"));
-            ASSERT_TRUE(command_output("pdfimages -png -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) +
-                                       " " + shell_quoted(pdf_path()) + " " + image)
+            ASSERT_TRUE(output_of("pdfimages -png -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) + " " +
+                                  shell_quoted(pdf_path()) + " " + image)
                             .has_value());
-            const auto stored = command_output("convert " + image + "-000.png -depth 8 rgb:-");
+            const auto stored = output_of("convert " + image + "-000.png -depth 8 rgb:-");
             const auto body = run_for("convert \"$OUT\" -alpha off -depth 8 rgb:-", i, row.width, row.height);
             ASSERT_TRUE(stored && body);
             EXPECT_TRUE(*stored == *body) << "the pixels are not the body's";
             if (row.soft_mask) {
-                const auto mask = command_output("convert " + image + "-001.png -depth 8 gray:-");
+                const auto mask = output_of("convert " + image + "-001.png -depth 8 gray:-");
                 const auto alpha = run_for("convert \"$OUT\" -alpha extract -depth 8 gray:-", i, row.width, row.height);
                 ASSERT_TRUE(mask && alpha);
                 EXPECT_TRUE(*mask == *alpha) << "the soft mask is not the body's alpha";
@@ -342,9 +339,9 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
         // pixels a side per image pixel and the centre of each block is
         // compared.
         const auto rendered =
-            command_output("pdftoppm -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) + " -scale-to-x " +
-                           std::to_string(4 * row.width) + " -scale-to-y " + std::to_string(4 * row.height) + " " +
-                           shell_quoted(pdf_path()) + " 2>/dev/null");
+            output_of("pdftoppm -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) + " -scale-to-x " +
+                      std::to_string(4 * row.width) + " -scale-to-y " + std::to_string(4 * row.height) + " " +
+                      shell_quoted(pdf_path()) + " 2>/dev/null");
         ASSERT_TRUE(rendered.has_value());
         const auto page_picture = block_centres(parse_ppm(*rendered), 4);
         const auto reference_ppm = row.reference == libjpeg ? decode_with_libjpeg(bodies[static_cast<std::size_t>(i)])
@@ -375,8 +372,8 @@ TEST_F(PageFormats, EveryKindOfPageBecomesAPageOfItsOwnSize)
 // A PNG made by ImageMagick, as bytes.
 Bytes png_of(int width, int height)
 {
-    const auto png = command_output("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " gradient:red-blue PNG24:- 2>/dev/null");
+    const auto png = output_of("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                               " gradient:red-blue PNG24:- 2>/dev/null");
     return png ? bytes_of(*png) : Bytes{};
 }
 
@@ -399,8 +396,7 @@ TEST_F(PageFormats, ABodyThatIsNoPictureFailsThePageWithTheReason)
     ASSERT_GT(png.size(), 100u);
     Bytes scrambled_png = png; // the image data scrambled, the chunks' frame kept
     for (std::size_t i = 60; i + 20 < scrambled_png.size(); ++i) scrambled_png[i] = static_cast<std::uint8_t>(i * 37);
-    const auto webp =
-        command_output("convert -size 40x30 gradient:red-blue PNG24:- | cwebp -quiet -o - -- - 2>/dev/null");
+    const auto webp = output_of("convert -size 40x30 gradient:red-blue PNG24:- | cwebp -quiet -o - -- - 2>/dev/null");
     ASSERT_TRUE(webp.has_value());
     const Bytes cut_webp(webp->begin(), webp->begin() + static_cast<std::ptrdiff_t>(webp->size() / 2));
 
@@ -423,11 +419,11 @@ TEST_F(PageFormats, ABodyThatIsNoPictureFailsThePageWithTheReason)
         {"WebP cut in half", cut_webp, ImageProblem::damaged},
         {"JPEG start marker only", bytes_of("\xFF\xD8\xFF"), ImageProblem::damaged},
     };
-    set_page(1, png);
+    site_.set_image(1, png);
     set_page_count("2");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        set_page(2, c.body);
+        site_.set_image(2, c.body);
         std::filesystem::remove(pdf_path()); // a case that wrongly succeeds leaves no trace for the next
         const auto messages_before = window_.messages().size();
 

@@ -2,7 +2,8 @@
 // process ends within a second with exit code 0, and nothing partial is left
 // under a final PDF name.
 #include "blackbox_fixture.h"
-#include "hostile_site.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +13,6 @@ namespace pagora::blackbox {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Connection;
-using testing::RawHttpServer;
-using testing::RawRequest;
 
 constexpr int downloads = 8;
 
@@ -23,16 +21,18 @@ TEST_F(Blackbox, ClosingTheWindowMidDownloadEndsAtOnceAndLeavesNoPartialPdf)
     // A book of 200 pages whose images come slowly, so no download can end
     // before the window is closed.
     std::atomic<int> images{0};
-    const auto book = testing::serve_book({"closing", "200", [&](int page) -> std::optional<std::string> {
-                                               if (page < 1 || page > 200) return std::nullopt;
-                                               ++images;
-                                               std::this_thread::sleep_for(40ms);
-                                               return testing::jpeg_body(300, 400, page);
-                                           }});
-    RawHttpServer server(book);
+    testing::FakeBookSite site;
+    site.set_title("closing");
+    site.set_page_count("200");
+    site.set_image_maker([&](int page) -> std::optional<std::string> {
+        if (page < 1 || page > 200) return std::nullopt;
+        ++images;
+        std::this_thread::sleep_for(40ms);
+        return std::string(as_chars(testing::make_jpeg(300, 400, page)));
+    });
 
     ASSERT_NO_FATAL_FAILURE(start());
-    display->run("sh -c " + shell_quote("printf %s " + shell_quote(server.url("/book/index.html")) +
+    display->run("sh -c " + shell_quote("printf %s " + shell_quote(site.book_address()) +
                                         " | xclip -selection clipboard >/dev/null"));
     display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
     const auto book_folder = folder / "closing";

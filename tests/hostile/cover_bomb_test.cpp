@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
 #include "jpeg_fixture.h"
+#include "shown_window.h"
 #include "ui/controls.h"
 
 #include <QLabel>
@@ -36,8 +37,7 @@ TEST(CoverBox, RefusesAPictureThatWouldTakeGigabytesToDecode)
 {
     MainWindow main_window;
     QtWindow window(main_window, QStringLiteral("."));
-    auto* cover = main_window.findChild<QLabel*>(QString::fromUtf8(control::cover_box.data(),
-                                                                   static_cast<qsizetype>(control::cover_box.size())));
+    auto* cover = testing::control_widget<QLabel>(main_window, control::cover_box);
     ASSERT_NE(cover, nullptr);
 
     window.write_picture(control::cover_box, testing::make_jpeg(16, 16));

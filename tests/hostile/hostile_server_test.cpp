@@ -5,10 +5,12 @@
 #include "download/download_book.h"
 #include "download/fetch_bytes.h"
 #include "download/safe_name.h"
-#include "hostile_site.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
 #include "memory_window.h"
 #include "pdf_inspect.h"
 #include "self_signed_server.h"
+#include "temporary_folder.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 #include "web/transfer_limits_for_tests.h"
@@ -21,8 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-#include <unistd.h>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace pagora {
@@ -31,8 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Connection;
-using testing::HostileBook;
+using testing::FakeBookSite;
+using testing::Fault;
 using testing::MemoryWindow;
+namespace faults = testing::faults;
 using testing::RawHttpServer;
 using testing::RawRequest;
 
@@ -40,7 +44,7 @@ using testing::RawRequest;
 enum class Route {
     fetch,   // fetch_bytes of /x
     request, // web_request of /x, every option absent
-    book,    // a double-click on the book address box with /book/index.html on the clipboard, then the download
+    book,    // a double-click on the book address box with the book page on the clipboard, then the download
     tls_fetch,   // fetch_bytes of https://.../x on a server with a self-signed certificate
     tls_request, // web_request of the same
 };
@@ -60,17 +64,18 @@ struct Outcome {
 
 extern const TransferLimits short_limits;
 
+// What the site serves for a row.
+using SiteSetUp = std::function<void(FakeBookSite&)>;
+
 struct Row {
     const char* name;
     Route route;
-    RawHttpServer::Handler serve;
+    SiteSetUp serve;
     std::function<void(const Outcome&)> expect;
     TransferLimits limits = short_limits;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-const std::string partial_header = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
 
 // Short timeouts, so a stall ends in about a second; a body of 32 MiB at
 // most. The rows that trickle also shorten the time a whole transfer may take.
@@ -78,32 +83,74 @@ constexpr std::size_t body_limit = std::size_t(32) << 20;
 const TransferLimits short_limits{2000ms, 1s, 60'000ms, body_limit};
 const TransferLimits short_total{2000ms, 1s, 3000ms, body_limit};
 
-// Sends a few bytes every 200 ms for a minute: never a stall, never an end.
-void trickle(const RawRequest&, Connection& c)
+// Every request for /x takes this fault.
+SiteSetUp at_x(Fault fault)
 {
-    if (!c.send(partial_header)) return;
-    for (int i = 0; i < 300 && c.send("abc"); ++i) c.hold(200ms);
+    return [fault = std::move(fault)](FakeBookSite& site) { site.fault("/x", fault); };
 }
 
-RawHttpServer::Handler answer(std::string raw)
+std::string jpeg_body(int width, int height, int seed = 0)
 {
-    return [raw = std::move(raw)](const RawRequest&, Connection& connection) { connection.send(raw); };
+    return std::string(as_chars(testing::make_jpeg(width, height, seed)));
 }
 
-RawHttpServer::Handler jpeg_pages(int count, std::function<std::string(int)> page, std::string title = "Book",
-                                  std::string page_count = "")
+// A book of `count` pages whose page n is page(n).
+// Half of a 600-byte body, a pause, then a TCP reset.
+SiteSetUp reset_after_300_bytes()
+{
+    return [](FakeBookSite& site) {
+        site.serve("/x", std::string(600, 'a'));
+        site.fault("/x", faults::reset_mid_body(500ms));
+    };
+}
+
+SiteSetUp jpeg_pages(int count, std::function<std::string(int)> page, std::string title = "Book",
+                     std::string page_count = "")
 {
     if (page_count.empty()) page_count = std::to_string(count);
-    return testing::serve_book({std::move(title), std::move(page_count),
-                                [count, page = std::move(page)](int n) -> std::optional<std::string> {
-                                    if (n < 1 || n > count) return std::nullopt;
-                                    return page(n);
-                                }});
+    return [=](FakeBookSite& site) {
+        site.set_title(title);
+        site.set_page_count(page_count);
+        site.set_image_maker([count, page](int n) -> std::optional<std::string> {
+            if (n < 1 || n > count) return std::nullopt;
+            return page(n);
+        });
+    };
 }
 
-RawHttpServer::Handler book_titled(std::string title)
+SiteSetUp book_titled(std::string title)
 {
-    return jpeg_pages(2, [](int n) { return testing::jpeg_body(40, 60, n); }, std::move(title));
+    return jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); }, std::move(title));
+}
+
+// Bodies handed out where a JPEG is expected.
+std::string png_body() // a whole 1 x 1 PNG
+{
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+        0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+        0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+        0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+std::string random_body(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string body(size, '\0');
+    for (char& c : body) c = static_cast<char>(generator() & 0xFF);
+    return body;
+}
+
+// A response header block of about `size` bytes of harmless header lines.
+std::string huge_header_response(std::size_t size, std::string_view body)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    const std::string line = "X-Filler: " + std::string(990, 'f') + "\r\n";
+    head.reserve(size + line.size());
+    while (head.size() < size) head += line;
+    return head + "Set-Cookie: late=1\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
 
@@ -168,150 +215,122 @@ const Row rows[] = {
          EXPECT_TRUE(o.body.empty());
          EXPECT_EQ(o.requests, 0u);
      }},
-    {"SilentServerFetch", Route::fetch,
-     [](const RawRequest&, Connection& c) { c.hold(30s); },
+    {"SilentServerFetch", Route::fetch, at_x(faults::stall(30s)),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_TRUE(o.body.empty());
      }},
-    {"SilentServerRequest", Route::request,
-     [](const RawRequest&, Connection& c) { c.hold(30s); },
+    {"SilentServerRequest", Route::request, at_x(faults::stall(30s)),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_TRUE(o.body.empty());
          EXPECT_EQ(o.raw_headers, GbkText(std::string(5000, ' ')));
      }},
-    {"StallMidBodyFetch", Route::fetch,
-     [](const RawRequest&, Connection& c) {
-         c.send(partial_header + std::string(300, 'a'));
-         c.hold(30s);
-     },
+    {"StallMidBodyFetch", Route::fetch, at_x(faults::stall_mid_body(300, 30s)),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_EQ(o.body, Bytes(300, 'a')) << "the bytes so far are the result";
      }},
-    {"StallMidBodyRequest", Route::request,
-     [](const RawRequest&, Connection& c) {
-         c.send(partial_header + std::string(300, 'a'));
-         c.hold(30s);
-     },
+    {"StallMidBodyRequest", Route::request, at_x(faults::stall_mid_body(300, 30s)),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_EQ(o.body, Bytes(300, 'a'));
      }},
-    {"TrickleFetch", Route::fetch, trickle,
+    {"TrickleFetch", Route::fetch, at_x(faults::trickle()),
      [](const Outcome& o) {
          expect_quick(o, 8s);
          EXPECT_FALSE(o.body.empty()) << "the bytes so far are the result";
          EXPECT_EQ(o.body.size() % 3, 0u);
      },
      short_total},
-    {"TrickleRequest", Route::request, trickle,
+    {"TrickleRequest", Route::request, at_x(faults::trickle()),
      [](const Outcome& o) {
          expect_quick(o, 8s);
          EXPECT_FALSE(o.body.empty());
      },
      short_total},
     {"TrickledPageImage", Route::book,
-     [](const RawRequest& request, Connection& c) {
-         if (request.target.ends_with("/2.jpg")) return trickle(request, c);
-         jpeg_pages(2, [](int n) { return testing::jpeg_body(40, 60, n); })(request, c);
+     [](FakeBookSite& site) {
+         jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); })(site);
+         site.fault(site.image_path(2), faults::trickle());
      },
      [](const Outcome& o) { expect_failed_at(o, 2); }, short_total},
-    {"ResetBeforeAnswerFetch", Route::fetch, [](const RawRequest&, Connection& c) { c.reset(); },
+    {"ResetBeforeAnswerFetch", Route::fetch, at_x(faults::reset_before_answer()),
      [](const Outcome& o) { EXPECT_TRUE(o.body.empty()); }},
-    {"ResetMidBodyFetch", Route::fetch,
-     [](const RawRequest&, Connection& c) {
-         c.send(partial_header + std::string(300, 'a'));
-         c.hold(500ms);
-         c.reset();
-     },
+    {"ResetMidBodyFetch", Route::fetch, reset_after_300_bytes(),
      [](const Outcome& o) { EXPECT_EQ(o.body, Bytes(300, 'a')); }},
-    {"ResetMidBodyRequest", Route::request,
-     [](const RawRequest&, Connection& c) {
-         c.send(partial_header + std::string(300, 'a'));
-         c.hold(500ms);
-         c.reset();
-     },
+    {"ResetMidBodyRequest", Route::request, reset_after_300_bytes(),
      [](const Outcome& o) { EXPECT_EQ(o.body, Bytes(300, 'a')); }},
     {"RedirectLoopFetch", Route::fetch,
-     answer(RawHttpServer::response(302, "loop", "Location: /x\r\n")),
+     at_x(faults::raw(RawHttpServer::response(302, "loop", "Location: /x\r\n"))),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_EQ(o.requests, 11u) << "the first request and ten redirects";
      }},
     {"RedirectLoopRequest", Route::request,
-     answer(RawHttpServer::response(302, "loop", "Location: /x\r\n")),
+     at_x(faults::raw(RawHttpServer::response(302, "loop", "Location: /x\r\n"))),
      [](const Outcome& o) {
          expect_quick(o);
          EXPECT_EQ(o.requests, 11u);
          EXPECT_EQ(o.body, bytes_of("loop")) << "the last response is handed back as it came";
      }},
     {"HeaderBlockOf10MBFetch", Route::fetch,
-     answer(testing::huge_header_response(10u << 20, "BODY")),
+     at_x(faults::raw(huge_header_response(10u << 20, "BODY"))),
      [](const Outcome& o) {
          expect_quick(o, 15s);
          EXPECT_TRUE(o.body.empty()) << "a header block that large is refused";
      }},
     {"HeaderBlockOf10MBRequest", Route::request,
-     answer(testing::huge_header_response(10u << 20, "BODY")),
+     at_x(faults::raw(huge_header_response(10u << 20, "BODY"))),
      [](const Outcome& o) {
          expect_quick(o, 15s);
          EXPECT_TRUE(o.body.empty());
          EXPECT_EQ(o.raw_headers, GbkText(std::string(5000, ' ')));
      }},
     {"EndlessBodyRequest", Route::request,
-     [](const RawRequest&, Connection& c) {
+     at_x([](const RawRequest&, Connection& c, std::string_view) {
          c.send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n");
          const std::string piece(64 * 1024, 'x');
          for (int i = 0; i < 16 * 1024 && c.send(piece); ++i) {} // up to 1 GiB, until the client hangs up
-     },
+     }),
      [](const Outcome& o) {
          expect_quick(o, 15s);
          EXPECT_EQ(o.body.size(), body_limit) << "the body is cut at the limit";
      }},
     {"HtmlWhereAJpegIsExpected", Route::book,
-     jpeg_pages(1, [](int) { return testing::html_body(); }),
+     jpeg_pages(1, [](int) { return std::string(FakeBookSite::not_found_page); }),
      [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::not_an_image); }},
     // The body decides the format, not the address: a PNG served as 2.jpg is a page.
     {"PngWhereAJpegIsExpected", Route::book,
-     jpeg_pages(2, [](int n) { return n == 1 ? testing::jpeg_body(40, 60) : testing::png_body(); }),
+     jpeg_pages(2, [](int n) { return n == 1 ? jpeg_body(40, 60) : png_body(); }),
      [](const Outcome& o) { expect_whole_pdf(o, 2); }},
     {"RandomBytesWhereAJpegIsExpected", Route::book,
-     jpeg_pages(1, [](int) { return testing::random_body(50000, 7); }),
+     jpeg_pages(1, [](int) { return random_body(50000, 7); }),
      [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::unknown_format); }},
     {"RandomBytesAfterAJpegMarker", Route::book,
-     jpeg_pages(1, [](int) { return "\xFF\xD8\xFF\xC0" + testing::random_body(5000, 9); }),
+     jpeg_pages(1, [](int) { return "\xFF\xD8\xFF\xC0" + random_body(5000, 9); }),
      [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::damaged); }},
     {"JpegHeaderCutShort", Route::book,
-     jpeg_pages(1, [](int) { return testing::jpeg_body(40, 60).substr(0, 30); }),
+     jpeg_pages(1, [](int) { return jpeg_body(40, 60).substr(0, 30); }),
      [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::damaged); }},
     {"JpegCutOffMidTransfer", Route::book,
-     [](const RawRequest& request, Connection& c) {
-         if (!request.target.ends_with(".jpg")) return jpeg_pages(1, [](int) { return ""; })(request, c);
-         const std::string jpeg = testing::jpeg_body(400, 600);
-         c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" +
-                jpeg.substr(0, jpeg.size() / 2));
-         c.hold(300ms);
-         c.reset();
+     [](FakeBookSite& site) {
+         jpeg_pages(1, [](int) { return jpeg_body(400, 600); })(site);
+         site.fault(site.image_path(1), faults::reset_mid_body(300ms));
      },
      [](const Outcome& o) { expect_failed_at(o, 1); }},
     // Outside the library's page sizes: fitted into them, the JPEG unchanged.
     {"Jpeg20000PixelsWide", Route::book,
-     jpeg_pages(1, [](int) { return testing::jpeg_body(20000, 8); }),
+     jpeg_pages(1, [](int) { return jpeg_body(20000, 8); }),
      [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"Jpeg2PixelsHigh", Route::book,
-     jpeg_pages(1, [](int) { return testing::jpeg_body(300, 2); }),
+     jpeg_pages(1, [](int) { return jpeg_body(300, 2); }),
      [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"BookPageOf20MB", Route::book,
-     [] {
-         HostileBook book{"Big Book", "2", [](int n) -> std::optional<std::string> {
-                              if (n < 1 || n > 2) return std::nullopt;
-                              return testing::jpeg_body(40, 60, n);
-                          }};
-         book.padding = 20u << 20;
-         return testing::serve_book(std::move(book));
-     }(),
+     [](FakeBookSite& site) {
+         jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); }, "Big Book")(site);
+         site.set_padding(20u << 20);
+     },
      [](const Outcome& o) {
          EXPECT_EQ(o.title_box, "Big Book"_gbk);
          expect_whole_pdf(o, 2);
@@ -343,14 +362,14 @@ const Row rows[] = {
          expect_tame_folder(o);
      }},
     {"PageCountOf99999999999", Route::book,
-     jpeg_pages(3, [](int n) { return testing::jpeg_body(40, 60, n); }, "Book", "99999999999"),
+     jpeg_pages(3, [](int n) { return jpeg_body(40, 60, n); }, "Book", "99999999999"),
      [](const Outcome& o) {
          // Held at the largest int: pages 1 to 3 come, page 4 is a 404 page.
          EXPECT_EQ(o.requests, 1u + 1u + 4u) << "book page, cover, pages 1 to 4";
          expect_failed_at(o, 4, ImageProblem::not_an_image);
      }},
     {"PageCountOfMinusOne", Route::book,
-     jpeg_pages(3, [](int n) { return testing::jpeg_body(40, 60, n); }, "Book", "-1"),
+     jpeg_pages(3, [](int n) { return jpeg_body(40, 60, n); }, "Book", "-1"),
      [](const Outcome& o) {
          EXPECT_EQ(o.requests, 2u) << "book page and cover only";
          EXPECT_TRUE(o.messages.empty()) << "0 passes differ from -1: no completion";
@@ -359,23 +378,18 @@ const Row rows[] = {
 
 class HostileServer : public ::testing::TestWithParam<Row> {
 protected:
-    HostileServer()
-    {
-        sandbox_ = fs::temp_directory_path() /
-                   ("pagora-hostile-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        fs::remove_all(sandbox_);
-        fs::create_directories(sandbox_ / "program");
-    }
-    ~HostileServer() override { fs::remove_all(sandbox_); }
+    HostileServer() { fs::create_directories(sandbox_ / "program"); }
 
-    fs::path sandbox_;
+    testing::TemporaryFolder sandbox_folder_{"hostile"};
+    const fs::path sandbox_ = sandbox_folder_.path();
     ScopedTransferLimits limits_{GetParam().limits};
 };
 
 TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
 {
     const Row& row = GetParam();
-    RawHttpServer server(row.serve ? row.serve : answer(RawHttpServer::response(404, "")));
+    FakeBookSite site;
+    if (row.serve) row.serve(site);
     const bool tls = row.route == Route::tls_fetch || row.route == Route::tls_request;
     std::unique_ptr<testing::SelfSignedServer> tls_server;
     if (tls) {
@@ -391,16 +405,16 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     const auto start = std::chrono::steady_clock::now();
     switch (row.route) {
     case Route::fetch:
-        outcome.body = fetch_bytes(GbkText(server.url("/x")));
+        outcome.body = fetch_bytes(GbkText(site.url("/x")));
         break;
     case Route::request: {
         WebRequestArguments arguments;
-        outcome.body = web_request(GbkText(server.url("/x")), arguments);
+        outcome.body = web_request(GbkText(site.url("/x")), arguments);
         outcome.raw_headers = arguments.raw_response_headers;
         break;
     }
     case Route::book:
-        window.set_clipboard(GbkText(server.url("/book/index.html")));
+        window.set_clipboard(GbkText(site.book_address()));
         on_book_address_double_clicked(window, save_directory);
         download_book(window, save_directory);
         break;
@@ -412,7 +426,7 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
         break;
     }
     outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    outcome.requests = tls ? static_cast<std::size_t>(tls_server->served()) : server.requests().size();
+    outcome.requests = tls ? static_cast<std::size_t>(tls_server->served()) : site.requests().size();
     outcome.messages = window.messages();
     outcome.title_box = window.read_text(control::title_box);
     for (const auto& entry : fs::recursive_directory_iterator(sandbox_)) {

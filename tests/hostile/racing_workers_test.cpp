@@ -5,50 +5,48 @@
 #include "book/book_loader.h"
 #include "download/download_book.h"
 #include "download/launch.h"
-#include "hostile_site.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
 #include "memory_window.h"
 #include "pdf_inspect.h"
+#include "temporary_folder.h"
+#include "torn_pdf_watcher.h"
 #include "ui/controls.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <iostream>
-#include <map>
 #include <thread>
-#include <unistd.h>
 
 namespace pagora {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Connection;
-using testing::RawHttpServer;
-using testing::RawRequest;
 
 constexpr int workers = 8;
 constexpr int pages = 8;
 
-// Two books of eight pages on one loopback site, /a/ and /b/. Book A holds
+// Two books of eight pages, each on a loopback site of its own. Book A holds
 // back its page 3 until book B has been loaded, so every worker is in the
 // middle of book A when the boxes change under it, and goes on with book B.
 class TwoBooks {
 public:
     TwoBooks()
-        : a_(testing::serve_book({"Book A", std::to_string(pages), [this](int n) { return image(n, 'a'); }})),
-          b_(testing::serve_book({"Book B", std::to_string(pages), [this](int n) { return image(n, 'b'); }})),
-          server_([this](const RawRequest& request, Connection& connection) { serve(request, connection); })
     {
+        for (char book : {'a', 'b'}) {
+            testing::FakeBookSite& site = this->site(book);
+            site.set_title(book == 'a' ? "Book A" : "Book B");
+            site.set_page_count(std::to_string(pages));
+            site.set_image_maker([this, book](int n) { return image(n, book); });
+        }
     }
-    std::string book_address(char book) const { return server_.url(std::string("/") + book + "/book/index.html"); }
+    std::string book_address(char book) const { return site(book).book_address(); }
     void book_b_loaded()
     {
         std::lock_guard lock(mutex_);
@@ -69,6 +67,9 @@ public:
     }
 
 private:
+    testing::FakeBookSite& site(char book) { return book == 'a' ? a_ : b_; }
+    const testing::FakeBookSite& site(char book) const { return book == 'a' ? a_ : b_; }
+
     std::optional<std::string> image(int page, char book)
     {
         if (page < 1 || page > pages) return std::nullopt;
@@ -80,20 +81,7 @@ private:
         }
         if (page > 1 || calls_[book]++ > 0) ++(book == 'a' ? served_a_ : served_b_);
         lock.unlock();
-        return testing::jpeg_body(30 + page, 40, page + (book == 'b' ? 10 : 0));
-    }
-    // /a/book/... goes to book A as /book/..., and the same for b; the page's
-    // folder address then points into the right book through the Host line.
-    void serve(const RawRequest& request, Connection& connection)
-    {
-        RawRequest inner = request;
-        const char book = request.target.size() > 2 ? request.target[1] : '?';
-        inner.target = request.target.substr(2);
-        for (auto& [name, value] : inner.headers)
-            if (name == "Host") value += std::string("/") + book;
-        if (book == 'a') a_(inner, connection);
-        else if (book == 'b') b_(inner, connection);
-        else connection.send(RawHttpServer::response(404, ""));
+        return std::string(as_chars(testing::make_jpeg(30 + page, 40, page + (book == 'b' ? 10 : 0))));
     }
 
     mutable std::mutex mutex_;
@@ -102,49 +90,13 @@ private:
     int held_ = 0;
     std::map<char, int> calls_;
     int served_a_ = 0, served_b_ = 0;
-    RawHttpServer::Handler a_, b_;
-    RawHttpServer server_; // last: stops before the handlers go away
-};
-
-// Reads the file over and over while it is being replaced: every version
-// seen must be a whole PDF, from its header to its end-of-file mark.
-class TornFileWatcher {
-public:
-    explicit TornFileWatcher(fs::path file) : file_(std::move(file)), thread_([this] { watch(); }) {}
-    ~TornFileWatcher() { stop(); }
-    void stop()
-    {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    int versions_seen() const { return seen_; }
-    int torn_versions() const { return torn_; }
-
-private:
-    void watch()
-    {
-        while (!stopping_) {
-            std::ifstream in(file_, std::ios::binary);
-            if (in) {
-                const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-                ++seen_;
-                const bool whole = bytes.starts_with("%PDF-") &&
-                                   bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0) != std::string::npos;
-                if (!whole) ++torn_;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    fs::path file_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> seen_{0}, torn_{0};
-    std::thread thread_;
+    testing::FakeBookSite a_, b_; // last: they stop before the state their images use goes away
 };
 
 TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
 {
-    const fs::path sandbox = fs::temp_directory_path() / ("pagora-racing-" + std::to_string(::getpid()));
-    fs::remove_all(sandbox);
+    const testing::TemporaryFolder sandbox_folder("racing");
+    const fs::path sandbox = sandbox_folder.path();
     fs::create_directories(sandbox / "program");
     const fs::path target = sandbox / "program" / "Book B" / "Book B.pdf";
     {
@@ -162,7 +114,7 @@ TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
         window.set_clipboard(GbkText(site.book_address('b')));
         on_book_address_double_clicked(window, save_directory);
         ASSERT_EQ(window.read_text(control::title_box), "Book B"_gbk);
-        TornFileWatcher watcher(target);
+        testing::TornPdfWatcher watcher(target);
         site.book_b_loaded();
 
         // Both books have eight pages, so every worker ends with its eight
@@ -183,8 +135,7 @@ TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
         EXPECT_TRUE(pdf.valid);
         EXPECT_EQ(pdf.pages.size(), static_cast<std::size_t>(pages));
     }
-    std::this_thread::sleep_for(50ms); // the launchers' last pause
-    fs::remove_all(sandbox);
+    std::this_thread::sleep_for(50ms); // the launchers' last pause, before the folder goes
 }
 
 } // namespace

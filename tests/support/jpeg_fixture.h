@@ -10,4 +10,7 @@ namespace pagora::testing {
 // (about 100 to 200 KB at 1000 x 1414 with a grain of 6 to 12).
 Bytes make_jpeg(int width, int height, int seed = 0, int grain = 0);
 
+// A JPEG of one colour all over, for tests that look at the pixels shown.
+Bytes make_plain_jpeg(int width, int height, unsigned char red, unsigned char green, unsigned char blue);
+
 } // namespace pagora::testing

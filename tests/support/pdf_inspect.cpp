@@ -1,37 +1,15 @@
 #include "pdf_inspect.h"
 
-#include <cstdio>
+#include "shell_command.h"
+
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace pagora::testing {
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string output;
-};
-
-std::string quoted(const std::filesystem::path& file)
-{
-    std::string out = "'";
-    for (char c : file.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-Run run(const std::string& command)
-{
-    Run result;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using shell::quoted;
+using shell::run;
 
 std::string show_object(const std::filesystem::path& file, const std::string& object,
                         const std::string& extra = "")

@@ -1,13 +1,8 @@
 #include "raw_http_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace pagora::testing {
 namespace {
@@ -54,6 +49,48 @@ void parse_head(RawRequest& request)
     }
 }
 
+std::string full_response(int status, std::string_view body, std::string_view extra_headers,
+                          std::string_view content_type, bool close)
+{
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
+    out += "Content-Type: " + std::string(content_type) + "\r\n";
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (close) out += "Connection: close\r\n";
+    out += extra_headers;
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+// Reads from the connection until `received` holds a request head and its
+// body (by Content-Length); bytes after them stay in `received` for the next
+// request. False when the peer ends first.
+bool read_request(loopback::Socket socket, std::string& received, RawRequest& request, Connection& connection)
+{
+    char buffer[16384];
+    std::size_t head_end = received.find("\r\n\r\n");
+    while (head_end == std::string::npos) {
+        const long n = loopback::receive(socket, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        received.append(buffer, static_cast<std::size_t>(n));
+        head_end = received.find("\r\n\r\n");
+    }
+    request.head = received.substr(0, head_end + 4);
+    received.erase(0, head_end + 4);
+    parse_head(request);
+    if (same_name(request.header("Expect"), "100-continue")) connection.send("HTTP/1.1 100 Continue\r\n\r\n");
+    const std::string length_text = request.header("Content-Length");
+    const std::size_t length = length_text.empty() ? 0 : std::stoul(length_text);
+    while (received.size() < length) {
+        const long n = loopback::receive(socket, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    request.body = received.substr(0, length);
+    received.erase(0, std::min(length, received.size()));
+    return true;
+}
+
 } // namespace
 
 std::string RawRequest::header(std::string_view name) const
@@ -71,19 +108,12 @@ int RawRequest::count(std::string_view name) const
 
 bool Connection::send(std::string_view data)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return loopback::send_all(socket_, data);
 }
 
 void Connection::reset()
 {
-    linger hard{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    ::shutdown(fd_, SHUT_RDWR);
+    loopback::reset(socket_);
 }
 
 void Connection::hold(std::chrono::milliseconds duration)
@@ -94,22 +124,8 @@ void Connection::hold(std::chrono::milliseconds duration)
 
 RawHttpServer::RawHttpServer(Handler handler) : handler_(std::move(handler))
 {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) throw std::runtime_error("socket failed");
-    const int yes = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listen_fd_, 64) != 0) {
-        ::close(listen_fd_);
-        throw std::runtime_error("bind/listen on 127.0.0.1 failed");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listening_ = loopback::listen(&port_);
+    if (listening_ == loopback::no_socket) throw std::runtime_error("listening on 127.0.0.1 failed");
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -118,12 +134,12 @@ RawHttpServer::~RawHttpServer()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR); // wakes reads and writes
+        for (auto socket : open_) loopback::shutdown_both(socket); // wakes reads and writes
     }
     stopped_.notify_all();
     acceptor_.join();
     for (auto& worker : workers_) worker.join();
-    ::close(listen_fd_);
+    loopback::close(listening_);
 }
 
 std::string RawHttpServer::url(std::string_view path) const
@@ -137,72 +153,82 @@ std::vector<RawRequest> RawHttpServer::requests() const
     return requests_;
 }
 
-std::string RawHttpServer::response(int status, std::string_view body,
-                                    std::string_view extra_headers, std::string_view content_type)
+int RawHttpServer::connections() const
 {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
-    out += "Content-Type: " + std::string(content_type) + "\r\n";
-    out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    out += "Connection: close\r\n";
-    out += extra_headers;
-    out += "\r\n";
-    out += body;
-    return out;
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+std::string RawHttpServer::response(int status, std::string_view body, std::string_view extra_headers,
+                                    std::string_view content_type)
+{
+    return full_response(status, body, extra_headers, content_type, true);
+}
+
+std::string RawHttpServer::kept_open_response(int status, std::string_view body, std::string_view extra_headers,
+                                              std::string_view content_type)
+{
+    return full_response(status, body, extra_headers, content_type, false);
 }
 
 void RawHttpServer::accept_loop()
 {
     while (!stopping_) {
-        pollfd waiting{listen_fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) continue;
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (!loopback::wait_readable(listening_, std::chrono::milliseconds(50))) continue;
+        const auto socket = loopback::accept(listening_);
+        if (socket == loopback::no_socket) continue;
         std::lock_guard lock(mutex_);
         if (stopping_) {
-            ::close(fd);
+            loopback::close(socket);
             break;
         }
-        open_fds_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        open_.push_back(socket);
+        const int number = ++accepted_;
+        workers_.emplace_back([this, socket, number] { serve(socket, number); });
     }
 }
 
-void RawHttpServer::serve(int fd)
+void RawHttpServer::serve(loopback::Socket socket, int number)
 {
-    RawRequest request;
     std::string received;
-    char buffer[16384];
-    std::size_t head_end = std::string::npos;
-    while (head_end == std::string::npos) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-        head_end = received.find("\r\n\r\n");
-    }
-    if (head_end != std::string::npos) {
-        request.head = received.substr(0, head_end + 4);
-        request.body = received.substr(head_end + 4);
-        parse_head(request);
-        Connection connection(fd, stopping_, mutex_, stopped_);
-        if (same_name(request.header("Expect"), "100-continue"))
-            connection.send("HTTP/1.1 100 Continue\r\n\r\n");
-        const std::string length_text = request.header("Content-Length");
-        const std::size_t length = length_text.empty() ? 0 : std::stoul(length_text);
-        while (request.body.size() < length) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request.body.append(buffer, static_cast<std::size_t>(n));
-        }
+    for (bool more = true; more && !stopping_;) {
+        Connection connection(socket, stopping_, mutex_, stopped_);
+        RawRequest request;
+        request.connection = number;
+        if (!read_request(socket, received, request, connection)) break;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
         }
         handler_(request, connection);
+        more = connection.kept_open();
     }
     std::lock_guard lock(mutex_);
-    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
+    open_.erase(std::remove(open_.begin(), open_.end(), socket), open_.end());
+    loopback::shutdown_write(socket);
+    loopback::close(socket);
+}
+
+DroppingListener::DroppingListener()
+{
+    listening_ = loopback::listen(&port_);
+    if (listening_ == loopback::no_socket) throw std::runtime_error("listening on 127.0.0.1 failed");
+    thread_ = std::thread([this] {
+        while (!stopping_) {
+            if (!loopback::wait_readable(listening_, std::chrono::milliseconds(50))) continue;
+            const auto client = loopback::accept(listening_);
+            if (client == loopback::no_socket) continue;
+            ++connections_;
+            loopback::close(client);
+        }
+    });
+}
+
+DroppingListener::~DroppingListener()
+{
+    stopping_ = true;
+    thread_.join();
+    loopback::close(listening_);
 }
 
 } // namespace pagora::testing

@@ -4,14 +4,26 @@
 #include <optional>
 #include <string>
 
-namespace pagora::testing {
+// Running a command-line tool (qpdf) and reading what it prints; the shell
+// and its quoting differ per platform (shell_command_posix.cpp here).
+namespace pagora::testing::shell {
 
-// The text quoted for the shell: in single quotes, a quote within escaped.
-std::string shell_quoted(const std::string& text);
-inline std::string shell_quoted(const std::filesystem::path& file) { return shell_quoted(file.string()); }
+struct Result {
+    int status = -1; // the exit code; -1 when the command did not run or end normally
+    std::string output;
+};
 
-// Runs a command through the shell; its standard output when it ended with
-// status 0, nothing otherwise.
-std::optional<std::string> command_output(const std::string& command);
+// Runs the command line, its error output discarded.
+Result run(const std::string& command);
+// A file name quoted for that command line.
+std::string quoted(const std::filesystem::path& file);
 
-} // namespace pagora::testing
+// What the command printed, when it ended with exit code 0; nothing otherwise.
+inline std::optional<std::string> output_of(const std::string& command)
+{
+    Result result = run(command);
+    if (result.status != 0) return std::nullopt;
+    return std::move(result.output);
+}
+
+} // namespace pagora::testing::shell

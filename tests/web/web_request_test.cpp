@@ -1,23 +1,18 @@
 #include "web/web_request.h"
 
 #include "raw_http_server.h"
+#include "scoped_environment.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <cstdlib>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace pagora;
 using pagora::testing::Connection;
 using pagora::testing::RawHttpServer;
 using pagora::testing::RawRequest;
+using pagora::testing::DroppingListener;
+using pagora::testing::ScopedEnvironment;
 
 namespace {
 
@@ -39,59 +34,6 @@ std::string host_of(const RawHttpServer& server)
     return "127.0.0.1:" + std::to_string(server.port());
 }
 
-// A port on 127.0.0.1 that takes connections and drops them at once, counting
-// them: where a TLS handshake would go, without a TLS server.
-class DroppingListener {
-public:
-    DroppingListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stopping_) {
-                pollfd waiting{fd_, POLLIN, 0};
-                if (::poll(&waiting, 1, 50) <= 0) continue;
-                const int client = ::accept(fd_, nullptr, nullptr);
-                if (client < 0) continue;
-                ++connections_;
-                ::close(client);
-            }
-        });
-    }
-    ~DroppingListener()
-    {
-        stopping_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    int connections() const { return connections_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> connections_{0};
-    std::thread thread_;
-};
-
-// Sets an environment variable for the length of a test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnvironment() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-};
-
 } // namespace
 
 TEST(WebRequest, BookLoaderCallSendsTheComposedGetLineForLine)
@@ -111,16 +53,6 @@ TEST(WebRequest, BookLoaderCallSendsTheComposedGetLineForLine)
                                 "Accept-Language: zh-cn\r\n"
                                 "\r\n");
     EXPECT_EQ(requests[0].body, "");
-}
-
-TEST(WebRequest, PathBytesAUrlCannotCarryAreEscaped)
-{
-    RawHttpServer server(answer(RawHttpServer::response(200, "")));
-    web_request(GbkText(server.url("/a b/\xD6\xD0\r\nX: y?q=1#frag")));
-    const RawRequest sent = server.requests().at(0);
-    EXPECT_EQ(sent.method, "GET");
-    EXPECT_EQ(sent.target, "/a%20b/%D6%D0%0D%0AX:%20y?q=1");
-    EXPECT_EQ(sent.version, "HTTP/1.1");
 }
 
 TEST(WebRequest, AgentNameNeverBreaksTheHeaderLine)

@@ -2,7 +2,8 @@
 
 #include "pagora_config.h"
 
-// Addresses on the website whose books the program loads.
+// Addresses on the website whose books the program loads; how its book pages
+// give away a book is in book_page.h beside this.
 namespace pagora::site {
 
 // The sample book page the book address box shows until the first load.

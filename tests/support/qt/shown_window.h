@@ -12,6 +12,16 @@
 
 namespace pagora::testing {
 
+// A control of the main window by its name, as the widget class asked for;
+// a test failure when there is none of that name and class.
+template <typename Widget = QWidget>
+Widget* control_widget(const MainWindow& main_window, std::string_view name)
+{
+    auto* widget = qobject_cast<Widget*>(main_window.control(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
 // The real main window, shown on the offscreen platform, with the Window
 // operations over it; both are gone after each test, the operations first.
 class ShownWindowTest : public ::testing::Test {
@@ -27,7 +37,7 @@ protected:
     template <typename Widget = QWidget>
     Widget* get(std::string_view name)
     {
-        return qobject_cast<Widget*>(main_window->control(name));
+        return control_widget<Widget>(*main_window, name);
     }
 
     std::unique_ptr<MainWindow> main_window;
