@@ -34,7 +34,9 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
 {
     const std::size_t stride = static_cast<std::size_t>(width) * channels;
     z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+    // Z_FILTERED, as PNG encoders use it: predictor output is mostly small
+    // values, for which long string matches cost much and gain little.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) return {};
     Bytes out(64 * 1024);
     std::size_t used = 0;
     std::vector<std::uint8_t> candidates[5];
@@ -62,42 +64,29 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
         const std::uint8_t* up = y > 0 ? row - stride : zero_row.data();
         long best_sum = -1;
         int best = 0;
-        for (int filter = 0; filter < 5; ++filter) {
-            std::uint8_t* to = candidates[filter].data();
-            to[0] = static_cast<std::uint8_t>(filter);
+        // One plain loop per predictor, so that each is vectorised.
+        const std::size_t left = std::min(stride, static_cast<std::size_t>(channels));
+        const auto predict = [&](int filter, auto predicted) {
+            std::uint8_t* to = candidates[filter].data() + 1;
+            candidates[filter][0] = static_cast<std::uint8_t>(filter);
+            for (std::size_t i = 0; i < left; ++i) to[i] = static_cast<std::uint8_t>(row[i] - predicted(0, up[i], 0));
+            for (std::size_t i = left; i < stride; ++i)
+                to[i] = static_cast<std::uint8_t>(row[i] - predicted(row[i - channels], up[i], up[i - channels]));
             long sum = 0;
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
-                const int b = up[i];
-                const int c = i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
-                int predicted = 0;
-                switch (filter) {
-                case 1:
-                    predicted = a;
-                    break;
-                case 2:
-                    predicted = b;
-                    break;
-                case 3:
-                    predicted = (a + b) / 2;
-                    break;
-                case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                    break;
-                }
-                default:
-                    break;
-                }
-                const auto value = static_cast<std::uint8_t>(row[i] - predicted);
-                to[i + 1] = value;
-                sum += value < 128 ? value : 256 - value;
-            }
+            for (std::size_t i = 0; i < stride; ++i) sum += to[i] < 128 ? to[i] : 256 - to[i];
             if (best_sum < 0 || sum < best_sum) {
                 best_sum = sum;
                 best = filter;
             }
-        }
+        };
+        predict(0, [](int, int, int) { return 0; });
+        predict(1, [](int a, int, int) { return a; });
+        predict(2, [](int, int b, int) { return b; });
+        predict(3, [](int a, int b, int) { return (a + b) / 2; });
+        predict(4, [](int a, int b, int c) {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        });
         ok = feed(candidates[best].data(), stride + 1, Z_NO_FLUSH);
     }
     ok = ok && feed(nullptr, 0, Z_FINISH);
