@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/page_image.h"
 #include "download/save_directory.h"
 #include "ui/window.h"
 #include "web/gbk_text.h"
@@ -20,8 +21,11 @@ inline const GbkText caption{"\xD0\xC5\xCF\xA2\xA3\xBA"};
 inline const GbkText done{"\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1"};
 // 下载失败：
 inline const GbkText failed{"\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA"};
-// "下载失败：第 <n> 页": page n could not be placed.
-GbkText failed_at_page(int page);
+// "下载失败：第 <n> 页", with the reason in brackets when one is known:
+// page n could not be placed.
+GbkText failed_at_page(int page, const GbkText& reason = {});
+// Why a body could not become a page, e.g. "不是图片" (not a picture).
+GbkText image_problem_text(ImageProblem problem);
 // "下载失败：无法写入 <file>": the PDF file could not be written.
 GbkText failed_to_write(const std::filesystem::path& file);
 // "下载失败：无法创建文档": no document could be made (memory exhausted).

@@ -121,10 +121,7 @@ TEST_F(Download, EndsAtOnceWithAMessageOpenAndADownloadStalled)
 TEST_F(Download, LoadsTheBookFromTheClipboardAddressAndSavesItInItsFolder)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    // Through sh, so that xclip, too, runs on the test's display.
-    display->run("sh -c " + shell_quote("printf %s " + shell_quote(server.book_address()) +
-                                        " | xclip -selection clipboard >/dev/null"));
-    display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
+    load_book(server.book_address());
     ASSERT_TRUE(server.wait_for_request(server.image_path(1), 30s))
         << "no cover fetched; requests: " << ::testing::PrintToString(server.targets());
     const auto book_folder = folder / book_title;

@@ -32,9 +32,7 @@ TEST_F(Blackbox, ClosingTheWindowMidDownloadEndsAtOnceAndLeavesNoPartialPdf)
     });
 
     ASSERT_NO_FATAL_FAILURE(start());
-    display->run("sh -c " + shell_quote("printf %s " + shell_quote(site.book_address()) +
-                                        " | xclip -selection clipboard >/dev/null"));
-    display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
+    load_book(site.book_address());
     const auto book_folder = folder / "closing";
     for (int i = 0; i < 200 && !std::filesystem::is_directory(book_folder); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(std::filesystem::is_directory(book_folder)) << "the book did not load";

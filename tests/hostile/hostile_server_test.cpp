@@ -163,10 +163,12 @@ void expect_quick(const Outcome& o, std::chrono::milliseconds most = 12s)
     EXPECT_LT(o.elapsed, most) << "the transfer did not end by its timeouts";
 }
 
-void expect_failed_at(const Outcome& o, int page)
+// A page whose body arrived whole but is no picture also names the reason.
+void expect_failed_at(const Outcome& o, int page, ImageProblem reason = ImageProblem::none)
 {
     ASSERT_EQ(o.messages.size(), 1u);
-    EXPECT_EQ(o.messages[0].text, download_texts::failed_at_page(page));
+    EXPECT_EQ(o.messages[0].text,
+              download_texts::failed_at_page(page, download_texts::image_problem_text(reason)));
     EXPECT_TRUE(o.pdfs.empty()) << "a PDF was left behind for a failed download";
 }
 
@@ -296,31 +298,34 @@ const Row rows[] = {
          EXPECT_EQ(o.body.size(), body_limit) << "the body is cut at the limit";
      }},
     {"HtmlWhereAJpegIsExpected", Route::book,
-     jpeg_pages(1, [](int) { return std::string(FakeBookSite::not_found_page); }), [](const Outcome& o) { expect_failed_at(o, 1); }},
+     jpeg_pages(1, [](int) { return std::string(FakeBookSite::not_found_page); }),
+     [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::not_an_image); }},
+    // The body decides the format, not the address: a PNG served as 2.jpg is a page.
     {"PngWhereAJpegIsExpected", Route::book,
      jpeg_pages(2, [](int n) { return n == 1 ? jpeg_body(40, 60) : png_body(); }),
-     [](const Outcome& o) { expect_failed_at(o, 2); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 2); }},
     {"RandomBytesWhereAJpegIsExpected", Route::book,
      jpeg_pages(1, [](int) { return random_body(50000, 7); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::unknown_format); }},
     {"RandomBytesAfterAJpegMarker", Route::book,
      jpeg_pages(1, [](int) { return "\xFF\xD8\xFF\xC0" + random_body(5000, 9); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::damaged); }},
     {"JpegHeaderCutShort", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(40, 60).substr(0, 30); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, ImageProblem::damaged); }},
     {"JpegCutOffMidTransfer", Route::book,
      [](FakeBookSite& site) {
          jpeg_pages(1, [](int) { return jpeg_body(400, 600); })(site);
          site.fault(site.image_path(1), faults::reset_mid_body(300ms));
      },
      [](const Outcome& o) { expect_failed_at(o, 1); }},
+    // Outside the library's page sizes: fitted into them, the JPEG unchanged.
     {"Jpeg20000PixelsWide", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(20000, 8); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"Jpeg2PixelsHigh", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(300, 2); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"BookPageOf20MB", Route::book,
      [](FakeBookSite& site) {
          jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); }, "Big Book")(site);
@@ -361,7 +366,7 @@ const Row rows[] = {
      [](const Outcome& o) {
          // Held at the largest int: pages 1 to 3 come, page 4 is a 404 page.
          EXPECT_EQ(o.requests, 1u + 1u + 4u) << "book page, cover, pages 1 to 4";
-         expect_failed_at(o, 4);
+         expect_failed_at(o, 4, ImageProblem::not_an_image);
      }},
     {"PageCountOfMinusOne", Route::book,
      jpeg_pages(3, [](int n) { return jpeg_body(40, 60, n); }, "Book", "-1"),

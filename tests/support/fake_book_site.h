@@ -18,6 +18,8 @@ namespace pagora::testing {
 // What the site does with one request in place of its plain answer. `body`
 // is what the plain answer would have carried (the book page, the image, a
 // file, or the 404 page), so a fault can cut it, trickle it or hold it back.
+// The connection closes after a fault unless the fault calls
+// connection.keep_open() (after answering without "Connection: close").
 using Fault = std::function<void(const RawRequest&, Connection&, std::string_view body)>;
 
 // Faults a test picks by name; write a lambda for anything else.

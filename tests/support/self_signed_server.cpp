@@ -4,16 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace pagora::testing {
 
 SelfSignedServer::SelfSignedServer()
 {
-    static std::atomic<int> servers{0};
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pagora-tls-" + std::to_string(::getpid()) + "-" + std::to_string(servers++));
-    std::filesystem::create_directories(folder_);
     const auto key = folder_ / "key.pem";
     const auto certificate = folder_ / "cert.pem";
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
@@ -34,7 +29,6 @@ SelfSignedServer::~SelfSignedServer()
 {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
-    std::filesystem::remove_all(folder_);
 }
 
 bool SelfSignedServer::ready() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "temporary_folder.h"
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -27,7 +29,7 @@ public:
     int served() const { return served_; }
 
 private:
-    std::filesystem::path folder_;
+    TemporaryFolder folder_{"tls"};
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
     int port_ = 0;

@@ -60,6 +60,16 @@ protected:
         display->run("import -window root " + shell_quote((folder / (name + ".png")).string()));
     }
 
+    // Puts the address on the clipboard and double-clicks the book address
+    // box, as a user loads a book. Through sh, so that xclip, too, runs on the
+    // test's display.
+    void load_book(const std::string& address)
+    {
+        display->run("sh -c " + shell_quote("printf %s " + shell_quote(address) +
+                                            " | xclip -selection clipboard >/dev/null"));
+        display->run("xdotool mousemove --sync --window " + window_id + " 292 24 click --repeat 2 --delay 80 1");
+    }
+
     // A left click at a point of the main window's client area.
     void click(int x, int y)
     {
