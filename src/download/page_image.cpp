@@ -34,7 +34,10 @@ bool looks_like_text(const Bytes& body)
     return true;
 }
 
-bool too_many_pixels(std::uint64_t width, std::uint64_t height) { return width * height > max_page_pixels; }
+bool too_many_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t most_pixels = max_page_pixels)
+{
+    return width * height > most_pixels;
+}
 
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // it jumps back to the one place that called setjmp. Everything that place
@@ -82,6 +85,55 @@ bool read_header_into(HeaderRead& read)
     const bool eight_bit = read.info.data_precision == 8;
     jpeg_destroy_decompress(&read.info);
     return eight_bit;
+}
+
+struct JpegRead {
+    JpegErrorJump errors;
+    jpeg_decompress_struct info;
+    const Bytes* body;
+    std::uint64_t most_pixels;
+    ImageProblem problem = ImageProblem::damaged;
+    std::vector<std::uint8_t> samples;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    bool adobe_marker = false;
+};
+
+bool read_jpeg_into(JpegRead& read)
+{
+    read.info.err = &read.errors.manager;
+    set_up_errors(read.errors);
+    if (setjmp(read.errors.jump)) {
+        jpeg_destroy_decompress(&read.info);
+        return false;
+    }
+    jpeg_create_decompress(&read.info);
+    jpeg_mem_src(&read.info, read.body->data(), static_cast<unsigned long>(read.body->size()));
+    jpeg_read_header(&read.info, TRUE);
+    if (too_many_pixels(read.info.image_width, read.info.image_height, read.most_pixels)) {
+        read.problem = ImageProblem::too_large;
+        jpeg_destroy_decompress(&read.info);
+        return false;
+    }
+    // libjpeg turns YCCK into CMYK but CMYK into nothing else: that step is ours.
+    read.info.out_color_space = read.info.num_components == 4   ? JCS_CMYK
+                                : read.info.num_components == 1 ? JCS_GRAYSCALE
+                                                                : JCS_RGB;
+    read.adobe_marker = read.info.saw_Adobe_marker != 0;
+    jpeg_start_decompress(&read.info);
+    read.width = static_cast<int>(read.info.output_width);
+    read.height = static_cast<int>(read.info.output_height);
+    read.channels = read.info.output_components;
+    const std::size_t stride = static_cast<std::size_t>(read.width) * read.channels;
+    read.samples.resize(stride * static_cast<std::size_t>(read.height));
+    while (read.info.output_scanline < read.info.output_height) {
+        JSAMPROW row = read.samples.data() + read.info.output_scanline * stride;
+        jpeg_read_scanlines(&read.info, &row, 1);
+    }
+    jpeg_finish_decompress(&read.info);
+    jpeg_destroy_decompress(&read.info);
+    return true;
 }
 
 struct JpegWrite {
@@ -165,14 +217,14 @@ ImageProblem read_jpeg_header(const Bytes& body, JpegHeader& header)
     return ImageProblem::none;
 }
 
-ImageProblem decode_png(const Bytes& body, Pixels& pixels)
+ImageProblem decode_png(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels)
 {
     if (body.empty()) return ImageProblem::no_data;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     // libpng's simplified reader catches every error of the data itself.
     if (!png_image_begin_read_from_memory(&image, body.data(), body.size())) return ImageProblem::damaged;
-    if (too_many_pixels(image.width, image.height)) {
+    if (too_many_pixels(image.width, image.height, most_pixels)) {
         png_image_free(&image);
         return ImageProblem::too_large;
     }
@@ -198,14 +250,15 @@ ImageProblem decode_png(const Bytes& body, Pixels& pixels)
     return ImageProblem::none;
 }
 
-ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy)
+ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy, std::uint64_t most_pixels)
 {
     if (body.empty()) return ImageProblem::no_data;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(body.data(), body.size(), &features) != VP8_STATUS_OK) return ImageProblem::damaged;
     if (features.has_animation) return ImageProblem::damaged; // the still decoder takes no animation
     if (features.width <= 0 || features.height <= 0) return ImageProblem::damaged;
-    if (too_many_pixels(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)))
+    if (too_many_pixels(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
+                        most_pixels))
         return ImageProblem::too_large;
     const int channels = features.has_alpha ? 4 : 3;
     const std::size_t stride = static_cast<std::size_t>(features.width) * channels;
@@ -226,6 +279,52 @@ ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy)
     // 1 is the lossy kind (VP8); its alpha plane, if any, is lossless.
     lossy = features.format == 1;
     return ImageProblem::none;
+}
+
+ImageProblem decode_jpeg(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels)
+{
+    if (body.empty()) return ImageProblem::no_data;
+    JpegRead read{};
+    read.body = &body;
+    read.most_pixels = most_pixels;
+    if (!read_jpeg_into(read)) return read.problem;
+    pixels.width = read.width;
+    pixels.height = read.height;
+    pixels.alpha.clear();
+    if (read.channels != 4) {
+        pixels.channels = read.channels;
+        pixels.samples = std::move(read.samples);
+        return ImageProblem::none;
+    }
+    // Ink to light: each colour is what its ink and the black leave of it.
+    // The Adobe kind stores the inks inverted, that is as the light left.
+    const std::size_t count = static_cast<std::size_t>(read.width) * read.height;
+    pixels.channels = 3;
+    pixels.samples.resize(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* ink = &read.samples[i * 4];
+        const auto light = [&](int k) { return read.adobe_marker ? ink[k] : 255 - ink[k]; };
+        for (int c = 0; c < 3; ++c)
+            pixels.samples[i * 3 + c] = static_cast<std::uint8_t>((light(c) * light(3) + 127) / 255);
+    }
+    return ImageProblem::none;
+}
+
+ImageProblem decode_pixels(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels)
+{
+    if (body.empty()) return ImageProblem::no_data;
+    bool lossy = false;
+    switch (detect_image_format(body)) {
+    case ImageFormat::jpeg:
+        return decode_jpeg(body, pixels, most_pixels);
+    case ImageFormat::png:
+        return decode_png(body, pixels, most_pixels);
+    case ImageFormat::webp:
+        return decode_webp(body, pixels, lossy, most_pixels);
+    case ImageFormat::unknown:
+        break;
+    }
+    return looks_like_text(body) ? ImageProblem::not_an_image : ImageProblem::unknown_format;
 }
 
 Bytes encode_jpeg(const Pixels& pixels, int quality)

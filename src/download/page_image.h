@@ -68,11 +68,19 @@ using PageImage = std::variant<ImageProblem, JpegPage, LosslessPage, ReencodedPa
 // Turns a received body into what the page embeds, or the reason it cannot.
 PageImage decode_page_image(const Bytes& body);
 
-// The decoders behind it, each on its own. None of them trusts the body.
+// The decoders behind it, each on its own. None of them trusts the body; a
+// picture of more than `most_pixels` pixels is refused before it is decoded.
 ImageProblem read_jpeg_header(const Bytes& body, JpegHeader& header);
-ImageProblem decode_png(const Bytes& body, Pixels& pixels);
+ImageProblem decode_png(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels = max_page_pixels);
 // lossy is set to whether the picture's colours were stored lossily.
-ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy);
+ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy,
+                         std::uint64_t most_pixels = max_page_pixels);
+// Grey stays grey; CMYK and YCCK become RGB, the inverted Adobe kind too.
+ImageProblem decode_jpeg(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels = max_page_pixels);
+
+// Any body the program takes as pixels, for a window that shows it (the
+// cover box where the toolkit has no decoder of its own for every format).
+ImageProblem decode_pixels(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels = max_page_pixels);
 
 // Encodes colour or grey pixels as a baseline JPEG (4:4:4, no subsampling);
 // the alpha is ignored. Empty bytes when it fails.
