@@ -1,5 +1,6 @@
 // A page body as the server sends it: the format detection, each decoder on
-// its own, the whole decoding and the placement on a PDF page never crash,
+// its own (the cover's full decoding too), the whole decoding and the
+// placement on a PDF page never crash,
 // and what they hand back is consistent with itself.
 #include "download/page_image.h"
 #include "download/pdf_pages.h"
@@ -40,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool lossy = false;
     Pixels webp;
     if (decode_webp(body, webp, lossy) == ImageProblem::none) check_pixels(webp);
+    // The full decoding a window shows a cover with.
+    Pixels jpeg_pixels;
+    if (decode_jpeg(body, jpeg_pixels) == ImageProblem::none) {
+        check_pixels(jpeg_pixels);
+        require(jpeg_pixels.alpha.empty());
+    }
+    Pixels shown;
+    const ImageProblem shown_problem = decode_pixels(body, shown);
+    if (shown_problem == ImageProblem::none) check_pixels(shown);
+    if (body.empty()) require(shown_problem == ImageProblem::no_data);
 
     const PageImage page = decode_page_image(body);
     if (const auto* problem = std::get_if<ImageProblem>(&page)) {
