@@ -2,7 +2,8 @@
 # The windows stage of the test script: builds the Windows program, its
 # installer and zip and its core test programs with mingw-w64 (all left in
 # build-windows/), then under Wine, in a fresh prefix:
-#   1. the core suites through ctest, with the Wine server kept resident;
+#   1. the core suites through ctest, with the Wine server kept resident, and
+#      the Win32 window's operations on a real window in Xvfb;
 #   2. the black-box test of pagora.exe in Xvfb (built natively, in
 #      build-windows/host, around a loopback server);
 #   3. the installer: silent install, the installed program starts, silent
@@ -22,12 +23,11 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # Cases where WinINet as Wine 8 has it does otherwise than they ask (listed in
 # the README; they run in the Linux build): Wine sends "Content-Length: 0"
 # for a body-less request of another verb than GET, and puts Content-Length
-# after Host; it carries the caller's header lines (the cookie line) along a
-# redirect to another host and onto a proxy's CONNECT request; it cuts a
-# header line at 4 KB; it writes the default port into a proxied request's
-# target; and a redirect loop, and an http-only proxy with a redirect to
-# https, do not end within the case's time.
-wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMergedCookies|RedirectToAnotherHostLeavesTheCookieLineBehind|RedirectsAreBoundedAndSeeOtherTurnsPostIntoGet|HeaderBlockMustFitIn4999Bytes|ProxyCarriesHttpRequestsWithAnAbsoluteTarget|ProxyTunnelsHttpsAddresses|HttpOnlyProxyLetsARedirectToHttpsGoDirect)$'
+# after Host; it puts the caller's header lines (the cookie line) on a proxy's
+# CONNECT request; it cuts a header line at 4 KB; it writes the default port
+# into a proxied request's target; and it sends an https request through a
+# proxy given for http only.
+wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMergedCookies|HeaderBlockMustFitIn4999Bytes|ProxyCarriesHttpRequestsWithAnAbsoluteTarget|ProxyTunnelsHttpsAddresses|HttpOnlyProxyLetsARedirectToHttpsGoDirect)$'
 # Cases that read the PDF back with qpdf, a Linux program that a Windows test
 # program cannot run under Wine; the black-box test checks the program's PDFs
 # with qpdf from this side.
@@ -38,8 +38,13 @@ wineserver -p
 # Wine's system processes start with the first program: started here, their
 # output does not hold ctest's pipes open.
 wine cmd /c exit >/dev/null 2>&1
-ctest --test-dir build-windows --output-on-failure -j"$jobs" -E "$wine_differs|$needs_qpdf"
+ctest --test-dir build-windows --output-on-failure -j"$jobs" -LE window -E "$wine_differs|$needs_qpdf"
 wineserver -k
+
+echo "test-windows: the Win32 window's operations under Wine in Xvfb"
+# Wine's desktop process belongs to the display it starts on: a fresh start here.
+xvfb-run -a sh -c 'wineserver -p && wine cmd /c exit >/dev/null 2>&1;
+  ctest --test-dir build-windows --output-on-failure -L window; status=$?; wineserver -k; exit $status'
 
 echo "test-windows: the program under Wine in Xvfb"
 cmake -S . -B build-windows/host -G Ninja -DPAGORA_BUILD_APP=OFF -DPAGORA_BUILD_TESTS=ON \

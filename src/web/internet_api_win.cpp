@@ -7,9 +7,11 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,7 +33,19 @@ static_assert(static_cast<DWORD>(AccessType::direct) == INTERNET_OPEN_TYPE_DIREC
 
 struct Handle {
     HINTERNET handle = nullptr;
-    // Requests only: what the body may still grow by and until when.
+    // Connections and requests: the internet handle they were made through.
+    HINTERNET session = nullptr;
+    // Requests only: what they were opened with, for the requests that
+    // follow a redirect; the connection of the latest one when it went to
+    // another server; and what the body may still grow by and until when.
+    std::string host;
+    int port = 0;
+    std::string verb;
+    std::string object;
+    std::string version;
+    std::uint32_t flags = 0;
+    std::uintptr_t context = 0;
+    HINTERNET redirected_connection = nullptr;
     TransferLimits limits{};
     std::size_t body_read = 0;
     std::chrono::steady_clock::time_point sent_at{};
@@ -91,6 +105,131 @@ const char* or_null(const std::string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+struct Redirect {
+    bool secure = false;
+    std::string host;
+    int port = 0;
+    std::string object;
+    bool turns_into_get = false;
+};
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20);
+           });
+}
+
+std::string header_text(HINTERNET request, DWORD query)
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        value.assign(size + 1, '\0');
+        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
+    }
+    value.resize(size);
+    return value;
+}
+
+// Where the response of the request sends it next, if it is a redirect that
+// the request's flags let it follow.
+std::optional<Redirect> redirect_of(const Handle& request)
+{
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        return std::nullopt;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    const std::string location = header_text(request.handle, HTTP_QUERY_LOCATION);
+    if (location.empty()) return std::nullopt;
+
+    const bool secure = (request.flags & flag_secure) != 0;
+    const std::string base = std::string(secure ? "https://" : "http://") + request.host + ":" +
+                             std::to_string(request.port != 0 ? request.port : secure ? 443 : 80) + request.object;
+    std::string combined(base.size() + location.size() + 64, '\0');
+    DWORD length = static_cast<DWORD>(combined.size());
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &length, ICU_NO_ENCODE))
+        return std::nullopt;
+    combined.resize(length);
+
+    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
+    std::string path(combined.size() + 1, '\0');
+    std::string extra(combined.size() + 1, '\0');
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = static_cast<DWORD>(host.size());
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+    if (!InternetCrackUrlA(combined.c_str(), static_cast<DWORD>(combined.size()), 0, &parts)) return std::nullopt;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    Redirect next;
+    next.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    if (next.secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;
+    if (!next.secure && secure && !(request.flags & flag_ignore_redirect_to_http)) return std::nullopt;
+    next.host.assign(host.data(), parts.dwHostNameLength);
+    next.port = parts.nPort;
+    next.object = wire_address(GbkText(std::string(path.data(), parts.dwUrlPathLength) +
+                                       std::string(extra.data(), parts.dwExtraInfoLength)));
+    next.object.resize(std::min(next.object.find('#'), next.object.size()));
+    if (next.object.empty() || next.object.front() != '/') next.object.insert(0, "/");
+    next.turns_into_get = (status == 303 && request.verb != "HEAD") ||
+                          ((status == 301 || status == 302) && request.verb == "POST");
+    if (next.host.empty()) return std::nullopt;
+    return next;
+}
+
+// The header block without the lines that belong to one server.
+std::string without_server_lines(const std::string& block)
+{
+    std::string kept;
+    std::size_t at = 0;
+    while (at < block.size()) {
+        const std::size_t end = std::min(block.find("\r\n", at), block.size());
+        const std::string_view line(block.data() + at, end - at);
+        std::string_view name = line.substr(0, line.find(':'));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (!same_name(name, "Cookie") && !same_name(name, "Authorization") && !same_name(name, "Host")) {
+            if (!kept.empty()) kept += "\r\n";
+            kept += line;
+        }
+        at = end + 2;
+    }
+    return kept;
+}
+
+// Replaces the request's WinINet request by one for the redirect's address,
+// through the same internet handle (and so the same agent and proxy).
+bool reopen(Handle& request, const Redirect& next)
+{
+    HINTERNET connection = InternetConnectA(request.session, next.host.c_str(), static_cast<INTERNET_PORT>(next.port),
+                                            nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, request.context);
+    if (!connection) return false;
+    std::uint32_t flags = request.flags & ~(flag_secure);
+    if (next.secure) flags |= flag_secure;
+    const std::string verb = next.turns_into_get ? "GET" : request.verb;
+    HINTERNET opened = HttpOpenRequestA(connection, verb.c_str(), next.object.c_str(), or_null(request.version),
+                                        nullptr, nullptr, flags | INTERNET_FLAG_NO_AUTO_REDIRECT, request.context);
+    if (!opened) {
+        InternetCloseHandle(connection);
+        return false;
+    }
+    InternetCloseHandle(request.handle);
+    if (request.redirected_connection) InternetCloseHandle(request.redirected_connection);
+    request.handle = opened;
+    request.redirected_connection = connection;
+    request.host = next.host;
+    request.port = next.port;
+    request.verb = verb;
+    request.object = next.object;
+    request.flags = flags;
+    return true;
+}
+
 } // namespace
 
 Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, const GbkText& proxy_bypass,
@@ -110,9 +249,15 @@ Handle* connect(Handle* internet, const GbkText& host, int port, const GbkText& 
                 Service service, std::uint32_t flags, std::uintptr_t context)
 {
     if (!internet || host.empty() || port < 0 || port > 65535) return nullptr;
-    return wrap(InternetConnectA(internet->handle, host.bytes().c_str(), static_cast<INTERNET_PORT>(port),
-                                 user_name.bytes().c_str(), password.bytes().c_str(), static_cast<DWORD>(service),
-                                 flags, context));
+    Handle* connection = wrap(InternetConnectA(internet->handle, host.bytes().c_str(),
+                                               static_cast<INTERNET_PORT>(port), user_name.bytes().c_str(),
+                                               password.bytes().c_str(), static_cast<DWORD>(service), flags, context));
+    if (connection) {
+        connection->session = internet->handle;
+        connection->host = host.bytes();
+        connection->port = port;
+    }
+    return connection;
 }
 
 Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& path, const GbkText& version,
@@ -125,24 +270,48 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
     escaped.resize(std::min(escaped.find('#'), escaped.size()));
     const std::string object = escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
     const std::string method = verb.empty() ? "GET" : one_line(verb);
+    // Redirects are followed here, not by WinINet (see send_request).
     Handle* request = wrap(HttpOpenRequestA(connection->handle, method.c_str(), object.c_str(),
-                                            or_null(version.bytes()), or_null(referrer.bytes()), nullptr, flags,
-                                            context));
-    if (request) request->limits = transfer_limits();
+                                            or_null(version.bytes()), or_null(referrer.bytes()), nullptr,
+                                            flags | INTERNET_FLAG_NO_AUTO_REDIRECT, context));
+    if (!request) return nullptr;
+    request->session = connection->session;
+    request->host = connection->host;
+    request->port = connection->port;
+    request->verb = method;
+    request->object = object;
+    request->version = version.bytes();
+    request->flags = flags;
+    request->context = context;
+    request->limits = transfer_limits();
     return request;
 }
 
+// Redirects are followed here with the same rules as elsewhere, not left to
+// WinINet: at most max_redirects of them, http to https and back only as the
+// flags allow, a 303 (and a 301 or 302 after a POST) turning the request into
+// a GET without body, and the lines that belong to one server (Cookie,
+// Authorization, Host) left behind on the way to another. WinINet would carry
+// every line along and, under Wine, follow a redirect loop without end.
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
 {
     if (!request || body.size() > MAXDWORD) return false;
-    const std::string block = header_block(headers.view());
+    std::string block = header_block(headers.view());
+    Bytes sent_body = body;
     request->body_read = 0;
     request->sent_at = std::chrono::steady_clock::now();
-    request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
-                                     static_cast<DWORD>(block.size()),
-                                     body.empty() ? nullptr : const_cast<std::uint8_t*>(body.data()),
-                                     static_cast<DWORD>(body.size())) != FALSE;
-    return request->sent;
+    for (int hop = 0;; ++hop) {
+        request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
+                                         static_cast<DWORD>(block.size()),
+                                         sent_body.empty() ? nullptr : sent_body.data(),
+                                         static_cast<DWORD>(sent_body.size())) != FALSE;
+        if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
+        const std::optional<Redirect> next = redirect_of(*request);
+        if (!next) return true;
+        if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
+        if (next->turns_into_get) sent_body.clear();
+        if (!reopen(*request, *next)) return false;
+    }
 }
 
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count)
@@ -176,6 +345,7 @@ bool close_handle(Handle* handle)
 {
     if (!handle) return false;
     const bool closed = InternetCloseHandle(handle->handle) != FALSE;
+    if (handle->redirected_connection) InternetCloseHandle(handle->redirected_connection);
     delete handle;
     return closed;
 }

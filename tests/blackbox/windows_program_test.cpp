@@ -264,6 +264,8 @@ TEST_F(WindowsProgram, LoadsTheBookFromTheClipboardShowsTheCoverAndSavesThePdf)
     close_message(*box);
     EXPECT_FALSE(display->wait_for_window(message_title, 1s).has_value()) << "the box did not close";
     EXPECT_TRUE(process->running()) << "closing the box ended the program";
+    std::this_thread::sleep_for(300ms);
+    screenshot("downloaded"); // the window as the README shows it
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
 
