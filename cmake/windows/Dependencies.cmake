@@ -28,8 +28,9 @@ set(libharu_options -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=
   -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
 set(libjpeg-turbo_package libjpeg-turbo)
 set(libjpeg-turbo_libraries jpeg)
-# The SIMD code (assembled with nasm) makes re-encoding pages several times
-# faster; the libjpeg 6b interface, as Debian's libjpeg62-turbo has it.
+# With the SIMD code (assembled with nasm), as Debian builds it: lossy WebP
+# pages are re-encoded with it; the libjpeg 6b interface, as Debian's
+# libjpeg62-turbo has it.
 set(libjpeg-turbo_options -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
   -DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
 set(libpng1.6_package libpng1.6)
