@@ -10,8 +10,12 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libhpdf-dev zlib1g-dev
+  # page images: JPEG headers and re-encoding, PNG and WebP decoding
+  libjpeg-dev libpng-dev libwebp-dev
   # tests
-  googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf libjpeg-dev
+  googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf
+  # page formats: bodies made with cwebp and ImageMagick, pages rendered with pdftoppm
+  webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick
   clang libclang-rt-14-dev
   # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies,
@@ -22,6 +26,7 @@ packages=(
   libbenchmark-dev
   # runtime
   qt6-qpa-plugins libqt6gui6 libqt6widgets6 xdg-utils
+  qt6-image-formats-plugins # the cover box shows WebP covers
   fonts-wqy-microhei
 )
 
@@ -32,11 +37,12 @@ bench_packages=(curl img2pdf
 
 # For the Windows program (scripts/windows.sh and the windows test stage):
 # the mingw-w64 compilers with the posix thread model, zlib for them,
-# googletest's and libharu's sources (libharu's come through apt source),
-# the installer maker, and Wine with the fonts the window needs.
+# googletest's sources (libharu's, libjpeg-turbo's, libpng's and libwebp's
+# come through apt source), nasm for libjpeg-turbo's SIMD code, the installer
+# maker, and Wine with the fonts the window needs.
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev googletest nsis imagemagick
+  libz-mingw-w64-dev googletest nasm nsis imagemagick
   wine wine64 fonts-wine fonts-wqy-microhei xvfb xdotool xclip x11-utils qpdf
 )
 

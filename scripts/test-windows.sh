@@ -31,7 +31,7 @@ wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMe
 # Cases that read the PDF back with qpdf, a Linux program that a Windows test
 # program cannot run under Wine; the black-box test checks the program's PDFs
 # with qpdf from this side.
-needs_qpdf='^DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)$'
+needs_qpdf='^DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|FitsPagesOutsideThePageSizeLimitsIntoThem|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)$'
 
 echo "test-windows: core suites under Wine"
 wineserver -p

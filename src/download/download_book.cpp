@@ -21,21 +21,26 @@ namespace pagora {
 
 namespace download_texts {
 
-GbkText failed_at_page(int page)
-{
-    // 第 ... 页
-    return failed + GbkText("\xB5\xDA ") + GbkText(std::to_string(page)) + GbkText(" \xD2\xB3");
-}
-
 GbkText failed_at_page(int page, const GbkText& reason)
 {
-    // （...）
-    return failed_at_page(page) + GbkText("\xA3\xA8") + reason + GbkText("\xA3\xA9");
+    // 第 ... 页, then the reason in full-width brackets
+    GbkText text = failed + GbkText("\xB5\xDA ") + GbkText(std::to_string(page)) + GbkText(" \xD2\xB3");
+    if (!reason.empty()) text = text + GbkText("\xA3\xA8") + reason + GbkText("\xA3\xA9");
+    return text;
 }
 
-GbkText not_an_image()
+GbkText image_problem_text(ImageProblem problem)
 {
-    return GbkText("\xB2\xBB\xCA\xC7\xBF\xC9\xD3\xC3\xB5\xC4\xCD\xBC\xC6\xAC"); // 不是可用的图片
+    switch (problem) {
+    case ImageProblem::no_data: return GbkText("\xC3\xBB\xD3\xD0\xCA\xD5\xB5\xBD\xCA\xFD\xBE\xDD"); // 没有收到数据
+    case ImageProblem::not_an_image: return GbkText("\xB2\xBB\xCA\xC7\xCD\xBC\xC6\xAC"); // 不是图片
+    case ImageProblem::unknown_format:
+        return GbkText("\xB2\xBB\xD6\xA7\xB3\xD6\xB5\xC4\xCD\xBC\xC6\xAC\xB8\xF1\xCA\xBD"); // 不支持的图片格式
+    case ImageProblem::damaged: return GbkText("\xCD\xBC\xC6\xAC\xD2\xD1\xCB\xF0\xBB\xB5"); // 图片已损坏
+    case ImageProblem::too_large: return GbkText("\xCD\xBC\xC6\xAC\xCC\xAB\xB4\xF3"); // 图片太大
+    case ImageProblem::none: break;
+    }
+    return {};
 }
 
 GbkText failed_no_pages(int page_count)
@@ -126,8 +131,9 @@ void download_book(Window& window, SaveDirectory& save_directory)
             if (fetched.whole) kept = std::move(fetched.body);
             else failure = fetched.reason;
         }
-        if (kept && !add_image_page(document.get(), *kept, 0, 0)) {
-            failure = not_an_image();
+        ImageProblem problem = ImageProblem::none;
+        if (kept && !add_image_page(document.get(), *kept, 0, 0, &problem)) {
+            failure = image_problem_text(problem);
             if (from_store) store.forget(page);
             kept.reset();
         }
@@ -155,8 +161,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
     if (saved) store.remove();
 
     if (failed_page != 0) {
-        window.show_message(failure.empty() ? failed_at_page(failed_page) : failed_at_page(failed_page, failure),
-                            caption);
+        window.show_message(failed_at_page(failed_page, failure), caption);
         return;
     }
     if (!saved) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/page_image.h"
 #include "download/save_directory.h"
 #include "ui/window.h"
 #include "web/gbk_text.h"
@@ -24,14 +25,12 @@ inline const GbkText caption{"\xD0\xC5\xCF\xA2\xA3\xBA"};
 inline const GbkText done{"\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1"};
 // 下载失败：
 inline const GbkText failed{"\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA"};
-// "下载失败：第 <n> 页": page n could not be had or placed.
-GbkText failed_at_page(int page);
-// "下载失败：第 <n> 页（<reason>）", the reason as transfer_fault_reason or
-// http_status_reason give it, or not_an_image().
-GbkText failed_at_page(int page, const GbkText& reason);
-// 不是可用的图片: the body is no image the PDF takes (not an image, or one
-// outside the page size limits).
-GbkText not_an_image();
+// "下载失败：第 <n> 页", with the reason in full-width brackets when one is
+// known: page n could not be had or placed. The reason is what
+// transfer_fault_reason, http_status_reason or image_problem_text give.
+GbkText failed_at_page(int page, const GbkText& reason = {});
+// Why a body could not become a page, e.g. "不是图片" (not a picture).
+GbkText image_problem_text(ImageProblem problem);
 // "下载失败：没有可下载的页（页数 <n>）": the page count is below 1.
 GbkText failed_no_pages(int page_count);
 // "下载失败：图片地址不是网址": the image base address is no http(s) address.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/page_image.h"
 #include "web/bytes.h"
 
 #include <hpdf.h>
@@ -10,11 +11,24 @@ namespace pagora {
 // that the document refuses every later operation.
 void HPDF_STDCALL pdf_error_handler(HPDF_STATUS error_number, HPDF_STATUS detail_number, void* user_data);
 
-// Puts the JPEG on the document's current page at (x, y) and sizes the page to
-// the image, one pixel to one point; the JPEG is embedded unchanged. False when
-// the image could not be placed (no current page, not a JPEG the library takes,
-// a size outside the library's page limits); the document is then in its error
-// state, and nothing is done to an absent page or image.
-bool add_image_page(HPDF_Doc document, const Bytes& image_bytes, HPDF_REAL x, HPDF_REAL y);
+// The page a picture of width x height pixels gets, in points: one pixel to
+// one point within the library's limits of 3 to 14400 points a side. A longer
+// side is scaled down to 14400 with the aspect kept; a side below 3 (also after
+// that scaling) becomes 3. The picture is always drawn over the whole page.
+struct PageSize {
+    HPDF_REAL width = 0;
+    HPDF_REAL height = 0;
+};
+PageSize page_size_for(int width, int height);
+
+// Puts the page image (JPEG, PNG or WebP, told by its bytes) on the document's
+// current page at (x, y) and sizes the page to it. A JPEG is embedded
+// unchanged, a PNG or lossless WebP without loss, a lossy WebP re-encoded once
+// as a JPEG; alpha becomes a soft mask. False when the image could not be
+// placed (no current page, a body that is no image the program takes, an error
+// of the library); the document is then in its error state, nothing is done
+// to an absent page or image, and `problem`, when given, says why.
+bool add_image_page(HPDF_Doc document, const Bytes& image_bytes, HPDF_REAL x, HPDF_REAL y,
+                    ImageProblem* problem = nullptr);
 
 } // namespace pagora

@@ -2,6 +2,7 @@
 #include "app/qt_window.h"
 #include "jpeg_fixture.h"
 #include "qt_test_support.h"
+#include "shell_command.h"
 #include "shown_window.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
@@ -174,6 +175,45 @@ TEST_F(QtWindowTest, PictureFillsTheCoverStretchedOrLeavesOnlyTheBackground)
         const QImage shown = cover->grab().toImage();
         for (QPoint probe : probes) EXPECT_EQ(shown.pixelColor(probe), background);
         EXPECT_TRUE(cover->pixmap().isNull());
+    }
+}
+
+// A page image as the site may send it for page 1, made by ImageMagick or
+// cwebp (not by Qt, whose reader is what is tested): solid red.
+Bytes red_picture(const std::string& make)
+{
+    const auto body = shell::output_of("convert -size 60x80 xc:'rgb(220,30,30)' " + make + " 2>/dev/null");
+    EXPECT_TRUE(body.has_value()) << make;
+    return body ? bytes_of(*body) : Bytes{};
+}
+
+TEST_F(QtWindowTest, TheCoverShowsEveryFormatAPageMayCome)
+{
+    auto* cover = get<QLabel>(c::cover_box);
+    const QPoint probes[] = {{2, 2}, {113, 157}, {58, 80}};
+    const std::pair<const char*, const char*> kinds[] = {
+        {"JPEG, progressive", "-quality 90 -interlace JPEG JPEG:-"},
+        {"JPEG, grey (shown grey)", "-colorspace Gray -quality 90 JPEG:-"},
+        {"JPEG, CMYK with the Adobe marker", "-colorspace CMYK -quality 90 JPEG:-"},
+        {"PNG, palette", "PNG8:-"},
+        {"PNG, colour with alpha", "-alpha set PNG32:-"},
+        {"PNG, 16-bit", "PNG48:-"},
+        {"WebP, lossless", "PNG24:- | cwebp -quiet -lossless -o - -- -"},
+        {"WebP, lossy", "PNG24:- | cwebp -quiet -q 80 -o - -- -"},
+        {"WebP, lossy with alpha", "-alpha set PNG32:- | cwebp -quiet -q 80 -alpha_q 100 -o - -- -"},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        window->write_picture(c::cover_box, jpeg(50, 50, Qt::blue));
+        window->write_picture(c::cover_box, red_picture(make));
+        ASSERT_FALSE(cover->pixmap().isNull());
+        const QImage shown = cover->grab().toImage();
+        const bool grey = std::string_view(kind).find("grey") != std::string_view::npos;
+        const int luma = 70; // ImageMagick's grey of the red: 0.2126 R + 0.7152 G + 0.0722 B
+        const QColor expected = grey ? QColor(luma, luma, luma) : QColor(220, 30, 30);
+        for (QPoint probe : probes)
+            EXPECT_TRUE(near(shown.pixelColor(probe), expected))
+                << probe.x() << "," << probe.y() << ": " << shown.pixelColor(probe).name().toStdString();
     }
 }
 

@@ -9,12 +9,14 @@
 #include "child_process.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
+#include "picture_bodies.h"
 #include "ppm_image.h"
 #include "raw_http_server.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -50,6 +52,8 @@ public:
 
     std::string book_address() const { return server_.url("/book/38907795.html"); }
     const pagora::Bytes& image(int page) const { return images_.at(page); }
+    // Another body for a page (before the program asks for it).
+    void set_image(int page, pagora::Bytes body) { images_[page] = std::move(body); }
     std::vector<std::string> targets() const
     {
         std::vector<std::string> seen;
@@ -85,8 +89,8 @@ private:
             connection.send(RawHttpServer::response(404, "<html>not found</html>", "", "text/html"));
             return;
         }
-        const auto& jpeg = images_.at(page);
-        connection.send(RawHttpServer::response(200, std::string(jpeg.begin(), jpeg.end()), "", "image/jpeg"));
+        const auto& body = images_.at(page);
+        connection.send(RawHttpServer::response(200, std::string(body.begin(), body.end()), "", "image/jpeg"));
     }
 
     std::string title_;
@@ -268,6 +272,57 @@ TEST_F(WindowsProgram, LoadsTheBookFromTheClipboardShowsTheCoverAndSavesThePdf)
     screenshot("downloaded"); // the window as the README shows it
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
+
+// The cover and the pages in the other formats a page may have, each named
+// ".jpg" as the site names them: the cover box shows them and the PDF gets
+// a page of each picture's size.
+class WindowsProgramFormats : public WindowsProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowsProgramFormats, ShowsTheCoverAndSavesThePages)
+{
+    const std::string kind = GetParam();
+    BookServer server("Formats", 2);
+    // Dark at the top left corner, light red and green at the bottom right.
+    const pagora::Pixels cover = picture(96, 128, 3, false);
+    server.set_image(1, kind == "png" ? png_of(cover) : webp_of(cover, kind == "lossless webp"));
+    ASSERT_NO_FATAL_FAILURE(load_book(server, folder / "Formats"));
+
+    std::this_thread::sleep_for(500ms);
+    std::string shot_name = "cover-" + kind;
+    std::replace(shot_name.begin(), shot_name.end(), ' ', '-');
+    const auto shot = screenshot(shot_name);
+    ASSERT_TRUE(shot.has_value());
+    const auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto top_left = pixel(16 + 4, 8 + 4);
+    const auto bottom_right = pixel(16 + 116 - 5, 8 + 160 - 5);
+    EXPECT_LT(top_left[0] + top_left[1], 80) << "no " << kind << " cover at the box's top left corner";
+    EXPECT_GT(bottom_right[0], 180) << "the cover does not reach the box's right edge";
+    EXPECT_GT(bottom_right[1], 180) << "the cover does not reach the box's bottom edge";
+
+    press_download();
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no completion message";
+    EXPECT_EQ(message_text(), "下载完成！");
+    const PdfFile file = inspect_pdf(folder / "Formats" / "Formats.pdf");
+    ASSERT_TRUE(file.valid) << "qpdf --check failed";
+    ASSERT_EQ(file.pages.size(), 2u);
+    EXPECT_EQ(file.pages[0].media_box, (std::vector<double>{0, 0, 96, 128}));
+    EXPECT_NE(file.pages[0].image_dictionary.find(kind == "webp" ? "/DCTDecode" : "/FlateDecode"), std::string::npos)
+        << file.pages[0].image_dictionary;
+    EXPECT_EQ(file.pages[1].image_data, server.image(2)) << "the JPEG page is not the JPEG served";
+    close_message(*box);
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+INSTANTIATE_TEST_SUITE_P(CoverKinds, WindowsProgramFormats, ::testing::Values("png", "webp", "lossless webp"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(WindowsProgram, NamesTheFolderAndTheFileAfterAChineseTitle)
 {

@@ -211,21 +211,35 @@ TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
     EXPECT_EQ(site_.targets(),
               (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
                                         "/book/files/mobile/3.jpg", "/book/files/mobile/3.jpg"}));
+    EXPECT_EQ(failed_at_page(3), GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xB5\xDA 3 \xD2\xB3"));
 }
 
-TEST_F(DownloadBook, RejectsPagesOutsideThePageSizeLimits)
+TEST_F(DownloadBook, FitsPagesOutsideThePageSizeLimitsIntoThem)
 {
-    for (const auto& [width, height] : {std::pair{2, 40}, std::pair{40, 2}, std::pair{14401, 8}}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        site_.set_image(1, make_jpeg(width, height));
+    // The library takes 3 to 14400 points a side: a longer picture is scaled
+    // down with its aspect kept, a thinner side becomes 3 points; the JPEG
+    // itself is embedded unchanged.
+    struct Case {
+        int width, height;
+        double page_width, page_height;
+    };
+    const Case cases[] = {{2, 40, 3, 40},       {40, 2, 40, 3},          {2, 2, 3, 3},         {14400, 8, 14400, 8},
+                          {14401, 8, 14400, 8}, {20000, 8, 14400, 5.76}, {20000, 2, 14400, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Bytes jpeg = make_jpeg(c.width, c.height);
+        site_.set_image(1, jpeg);
         set_page_count("1");
-        const auto messages_before = window_.messages().size();
 
         download_book(window_, save_directory_);
 
-        ASSERT_EQ(window_.messages().size(), messages_before + 1);
-        EXPECT_EQ(window_.messages().back().text, failed_at_page(1, not_an_image()));
-        EXPECT_TRUE(files_in_folder().empty()) << "an unusable page is not kept";
+        ASSERT_EQ(window_.messages().back().text, done);
+        const auto pdf = inspect_pdf(pdf_path());
+        ASSERT_EQ(pdf.pages.size(), 1u);
+        ASSERT_EQ(pdf.pages[0].media_box.size(), 4u);
+        EXPECT_NEAR(pdf.pages[0].media_box[2], c.page_width, 0.01);
+        EXPECT_NEAR(pdf.pages[0].media_box[3], c.page_height, 0.01);
+        EXPECT_TRUE(pdf.pages[0].image_data == jpeg);
     }
 }
 

@@ -94,7 +94,7 @@ const std::vector<Row> rows = {
     {"RedirectThenImage", {redirect_to_moved}, {image(1), image(2), "/moved/2.jpg", image(3)}, done},
     {"NotFoundFailsAtOnce", {status(404)}, {image(1), image(2)}, page_2_failed("HTTP 404"_gbk)},
     {"ForbiddenFailsAtOnce", {status(403)}, {image(1), image(2)}, page_2_failed("HTTP 403"_gbk)},
-    {"HtmlBodyFailsAtOnce", {html_body}, {image(1), image(2)}, page_2_failed(not_an_image())},
+    {"HtmlBodyFailsAtOnce", {html_body}, {image(1), image(2)}, page_2_failed(image_problem_text(ImageProblem::not_an_image))},
     {"FaultPastTheLastTry", {status(503), status(503), status(503), status(503)},
      {image(1), image(2), image(2), image(2), image(2)}, page_2_failed("HTTP 503"_gbk)},
     {"StallPastTheLastTry",

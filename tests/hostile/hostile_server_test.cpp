@@ -167,7 +167,8 @@ void expect_quick(const Outcome& o, std::chrono::milliseconds most = 12s)
     EXPECT_LT(o.elapsed, most) << "the transfer did not end by its timeouts";
 }
 
-void expect_failed_at(const Outcome& o, int page, const GbkText& reason = download_texts::not_an_image())
+// The download failed at that page, with the reason the message names.
+void expect_failed_at(const Outcome& o, int page, const GbkText& reason)
 {
     ASSERT_EQ(o.messages.size(), 1u);
     EXPECT_EQ(o.messages[0].text, download_texts::failed_at_page(page, reason));
@@ -175,6 +176,7 @@ void expect_failed_at(const Outcome& o, int page, const GbkText& reason = downlo
 }
 
 const GbkText timed_out{"\xC1\xAC\xBD\xD3\xB3\xAC\xCA\xB1"}; // 连接超时
+GbkText image_problem(ImageProblem problem) { return download_texts::image_problem_text(problem); }
 const GbkText cut_short{"\xB4\xAB\xCA\xE4\xD6\xD0\xB6\xCF"}; // 传输中断
 
 // No book, no success: the load says why in the title box's hint, the
@@ -324,19 +326,21 @@ const Row rows[] = {
          EXPECT_EQ(o.body.size(), body_limit) << "the body is cut at the limit";
      }},
     {"HtmlWhereAJpegIsExpected", Route::book,
-     jpeg_pages(1, [](int) { return std::string(FakeBookSite::not_found_page); }), [](const Outcome& o) { expect_failed_at(o, 1); }},
+     jpeg_pages(1, [](int) { return std::string(FakeBookSite::not_found_page); }),
+     [](const Outcome& o) { expect_failed_at(o, 1, image_problem(ImageProblem::not_an_image)); }},
+    // The body decides the format, not the address: a PNG served as 2.jpg is a page.
     {"PngWhereAJpegIsExpected", Route::book,
      jpeg_pages(2, [](int n) { return n == 1 ? jpeg_body(40, 60) : png_body(); }),
-     [](const Outcome& o) { expect_failed_at(o, 2); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 2); }},
     {"RandomBytesWhereAJpegIsExpected", Route::book,
      jpeg_pages(1, [](int) { return random_body(50000, 7); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, image_problem(ImageProblem::unknown_format)); }},
     {"RandomBytesAfterAJpegMarker", Route::book,
      jpeg_pages(1, [](int) { return "\xFF\xD8\xFF\xC0" + random_body(5000, 9); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, image_problem(ImageProblem::damaged)); }},
     {"JpegHeaderCutShort", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(40, 60).substr(0, 30); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_failed_at(o, 1, image_problem(ImageProblem::damaged)); }},
     {"JpegCutOffMidTransfer", Route::book,
      [](FakeBookSite& site) {
          jpeg_pages(1, [](int) { return jpeg_body(400, 600); })(site);
@@ -346,12 +350,13 @@ const Row rows[] = {
          EXPECT_EQ(o.requests, 1u + 1u + 4u) << "book page, cover, four tries of page 1";
          expect_failed_at(o, 1, cut_short);
      }},
+    // Outside the library's page sizes: fitted into them, the JPEG unchanged.
     {"Jpeg20000PixelsWide", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(20000, 8); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"Jpeg2PixelsHigh", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(300, 2); }),
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) { expect_whole_pdf(o, 1); }},
     {"BookPageOf20MB", Route::book,
      [](FakeBookSite& site) {
          jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); }, "Big Book")(site);

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-// The JPEG encoder behind the JPEG maker: libjpeg (jpeg_encoder_libjpeg.cpp),
-// or on Windows the system's imaging component (jpeg_encoder_windows.cpp),
-// as Debian has no libjpeg built for it.
+// The JPEG encoder behind the JPEG maker: libjpeg, on Windows the build's own
+// (jpeg_encoder_libjpeg.cpp).
 namespace pagora::testing {
 
 // Baseline JPEG of RGB pixels (three bytes a pixel, rows top to bottom) at a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Running a command-line tool (qpdf) and reading what it prints; the shell
@@ -16,5 +17,13 @@ struct Result {
 Result run(const std::string& command);
 // A file name quoted for that command line.
 std::string quoted(const std::filesystem::path& file);
+
+// What the command printed, when it ended with exit code 0; nothing otherwise.
+inline std::optional<std::string> output_of(const std::string& command)
+{
+    Result result = run(command);
+    if (result.status != 0) return std::nullopt;
+    return std::move(result.output);
+}
 
 } // namespace pagora::testing::shell
