@@ -2,7 +2,10 @@
 
 #include "book_files.h"
 
+#include <cstdlib>
 #include <httplib.h>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace pagora::bench {
@@ -22,6 +25,29 @@ BookServer::BookServer(const std::filesystem::path& book_folder, std::chrono::mi
             return;
         }
         const bool is_image = it->first.ends_with(".jpg");
+        response.set_content(it->second, is_image ? "image/jpeg" : "text/html; charset=utf-8");
+    });
+
+    // Under /faulty/<run>/ every 20th image answers 503 once (per run), then
+    // as usual: the faults a download must ride out.
+    server_->Get(R"(/faulty/([^/]+)/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = request.matches[2].str();
+        const auto it = files_.find(path);
+        if (it == files_.end()) {
+            response.status = 404;
+            return;
+        }
+        const bool is_image = it->first.ends_with(".jpg");
+        if (is_image) {
+            const auto slash = path.rfind('/');
+            const int page = std::atoi(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+            std::lock_guard lock(faulted_mutex_);
+            if (page % 20 == 0 && faulted_.insert(request.path).second) {
+                response.status = 503;
+                response.set_content("<html><body>Try again</body></html>", "text/html");
+                return;
+            }
+        }
         response.set_content(it->second, is_image ? "image/jpeg" : "text/html; charset=utf-8");
     });
 }

@@ -17,5 +17,7 @@ int assemble_command(const Arguments& args);    // FOLDER PAGES OUTPUT_PDF
 int book_load_command(const Arguments& args);   // BOOK_PAGE_URL OUTPUT_FOLDER REPETITIONS
 int text_search_command(const Arguments& args); // REPETITIONS
 int run_command(const Arguments& args);         // FOLDER PAGES REPETITIONS
+// NAMESPACE_A TUN_A NAMESPACE_B TUN_B ONE_WAY_DELAY_US MBIT_PER_S: prints "ready", then runs until killed
+int delay_line_command(const Arguments& args);
 
 } // namespace pagora::bench

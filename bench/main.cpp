@@ -16,7 +16,8 @@ void usage()
                "       pagora_bench floor IMAGE_BASE_URL PAGES [OUTPUT_FILE]\n"
                "       pagora_bench assemble FOLDER PAGES OUTPUT_PDF\n"
                "       pagora_bench book-load BOOK_PAGE_URL OUTPUT_FOLDER REPETITIONS\n"
-               "       pagora_bench text-search REPETITIONS\n",
+               "       pagora_bench text-search REPETITIONS\n"
+               "       pagora_bench delay-line NAMESPACE_A TUN_A NAMESPACE_B TUN_B ONE_WAY_DELAY_US MBIT_PER_S\n",
                stderr);
 }
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         {"serve", serve_command},       {"download", download_command},
         {"floor", floor_command},       {"assemble", assemble_command},
         {"book-load", book_load_command}, {"text-search", text_search_command},
+        {"delay-line", delay_line_command},
     };
     if (argc < 2 || !commands.contains(argv[1])) {
         usage();

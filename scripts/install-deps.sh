@@ -26,7 +26,9 @@ packages=(
 )
 
 # Only for ./scripts/bench.sh: the command-line way a user would take instead.
-bench_packages=(curl img2pdf)
+bench_packages=(curl img2pdf
+  # the rows over a real link: a web server, the test CA, the namespaces
+  nginx-light openssl iproute2 bc)
 
 # For the Windows program (scripts/windows.sh and the windows test stage):
 # the mingw-w64 compilers with the posix thread model, zlib for them,

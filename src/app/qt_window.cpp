@@ -102,6 +102,17 @@ void QtWindow::write_position(std::string_view control, int position)
     });
 }
 
+void QtWindow::write_cue(std::string_view control, const GbkText& cue)
+{
+    caller_.run([this, name = std::string(control), cue = to_qstring(cue)] {
+        QWidget* widget = find(name);
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setPlaceholderText(cue);
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) lines->setPlaceholderText(cue);
+        else return;
+        widget->setToolTip(cue);
+    });
+}
+
 GbkText QtWindow::clipboard_text()
 {
     auto result = std::make_shared<GbkText>();

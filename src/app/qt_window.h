@@ -24,6 +24,7 @@ public:
     void write_caption(std::string_view control, const GbkText& caption) override;
     void write_picture(std::string_view control, const Bytes& image) override;
     void write_position(std::string_view control, int position) override;
+    void write_cue(std::string_view control, const GbkText& cue) override;
     GbkText clipboard_text() override;
     std::filesystem::path program_folder() override;
     void show_message(const GbkText& text, const GbkText& caption) override;

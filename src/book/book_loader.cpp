@@ -3,11 +3,15 @@
 #include "book/book_page.h"
 #include "book/extract_between.h"
 #include "download/fetch_bytes.h"
+#include "download/page_fetch.h"
 #include "download/safe_name.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
+#include "web/internet_api.h"
+#include "web/text.h"
 #include "web/web_request.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +23,55 @@ namespace {
 GbkText cut_from_source(Window& window, const GbkText& left, const GbkText& right)
 {
     return extract_between(window.read_text(control::source_box), left, right);
+}
+
+bool is_web_address(const GbkText& address)
+{
+    const GbkText lower = text_lower(address);
+    return lower.view().starts_with("http://") || lower.view().starts_with("https://");
+}
+
+TransferFault fault_of(std::uint32_t error_number)
+{
+    switch (error_number) {
+    case internet::error_timeout: return TransferFault::timed_out;
+    case internet::error_name_not_resolved: return TransferFault::host_not_found;
+    case internet::error_cannot_connect: return TransferFault::refused;
+    case internet::error_connection_aborted: return TransferFault::cut_short;
+    case internet::error_connection_reset: return TransferFault::reset;
+    case internet::error_invalid_ca: return TransferFault::untrusted;
+    case internet::error_secure_failure: return TransferFault::tls_failed;
+    default: return TransferFault::other;
+    }
+}
+
+// The status of the response's header block ("HTTP/1.1 404 Not Found"); 0 when
+// there is none.
+long status_of(const GbkText& raw_headers)
+{
+    const std::string_view head = raw_headers.view();
+    if (!head.starts_with("HTTP/")) return 0;
+    const auto space = head.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long status = 0;
+    std::from_chars(head.data() + space + 1, head.data() + head.size(), status);
+    return status;
+}
+
+// Why the page at the address gave no book; empty when it did. Told in the
+// title box's hint, so the boxes keep what they hold.
+GbkText why_no_book(Window& window, const GbkText& address, const WebRequestArguments& request)
+{
+    const GbkText page = window.read_text(control::source_box);
+    const bool has_book = !extract_between(page, book_page::title_left, book_page::quoted_value_right).empty() &&
+                          !extract_between(page, book_page::pages_left, book_page::quoted_value_right).empty() &&
+                          !extract_between(page, book_page::folder_left, book_page::folder_right).empty();
+    if (has_book) return {};
+    if (!is_web_address(address)) return transfer_fault_reason(TransferFault::not_web_address);
+    if (request.error_number != 0) return transfer_fault_reason(fault_of(request.error_number));
+    const long status = status_of(request.raw_response_headers);
+    if (status >= 400) return http_status_reason(status);
+    return GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2"); // 页面中没有书的信息
 }
 
 void fill_in_book(Window& window)
@@ -54,12 +107,17 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
     window.write_text(control::book_address_box, window.clipboard_text());
     const GbkText address = window.read_text(control::book_address_box);
 
-    const Bytes body = web_request(address);
+    WebRequestArguments request;
+    const Bytes body = web_request(address, request);
     window.write_text(control::source_box, utf8_to_gbk(body));
 
     // A page that could not be had leaves title, page count, image address and
     // cover of the previous load as they were.
     if (!window.read_text(control::source_box).empty()) fill_in_book(window);
+
+    const GbkText reason = why_no_book(window, address, request);
+    // 未能载入：...
+    window.write_cue(control::title_box, reason.empty() ? GbkText() : GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA") + reason);
 
     make_output_folder(window, save_directory);
 }

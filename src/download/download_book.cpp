@@ -1,16 +1,20 @@
 #include "download/download_book.h"
 
-#include "download/fetch_bytes.h"
+#include "download/page_fetch.h"
+#include "download/page_store.h"
+#include "download/page_transfer.h"
 #include "download/pdf_file.h"
 #include "download/pdf_pages.h"
 #include "download/progress.h"
 #include "download/safe_name.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
+#include "web/text.h"
 #include "web/text_integer.h"
 
 #include <hpdf.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pagora {
@@ -21,6 +25,29 @@ GbkText failed_at_page(int page)
 {
     // 第 ... 页
     return failed + GbkText("\xB5\xDA ") + GbkText(std::to_string(page)) + GbkText(" \xD2\xB3");
+}
+
+GbkText failed_at_page(int page, const GbkText& reason)
+{
+    // （...）
+    return failed_at_page(page) + GbkText("\xA3\xA8") + reason + GbkText("\xA3\xA9");
+}
+
+GbkText not_an_image()
+{
+    return GbkText("\xB2\xBB\xCA\xC7\xBF\xC9\xD3\xC3\xB5\xC4\xCD\xBC\xC6\xAC"); // 不是可用的图片
+}
+
+GbkText failed_no_pages(int page_count)
+{
+    // 没有可下载的页（页数 ...）
+    return failed + GbkText("\xC3\xBB\xD3\xD0\xBF\xC9\xCF\xC2\xD4\xD8\xB5\xC4\xD2\xB3\xA3\xA8\xD2\xB3\xCA\xFD ") + GbkText(std::to_string(page_count)) +
+           GbkText("\xA3\xA9");
+}
+
+GbkText failed_no_image_address()
+{
+    return failed + GbkText("\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xB2\xBB\xCA\xC7\xCD\xF8\xD6\xB7"); // 图片地址不是网址
 }
 
 GbkText failed_to_write(const std::filesystem::path& file)
@@ -49,11 +76,28 @@ int read_box_integer(Window& window, std::string_view box)
     return read_integer(window.read_text(box));
 }
 
+bool is_web_address(const GbkText& address)
+{
+    const std::string lower = text_lower(address).bytes();
+    return (lower.starts_with("http://") && lower.size() > 7) || (lower.starts_with("https://") && lower.size() > 8);
+}
+
 } // namespace
 
 void download_book(Window& window, SaveDirectory& save_directory)
 {
     using namespace download_texts;
+
+    const int page_count = read_box_integer(window, control::page_count_box);
+    if (page_count < 1) {
+        window.show_message(failed_no_pages(page_count), caption);
+        return;
+    }
+    const GbkText image_base = window.read_text(control::image_base_box);
+    if (!is_web_address(image_base)) {
+        window.show_message(failed_no_image_address(), caption);
+        return;
+    }
 
     Document document(HPDF_New(pdf_error_handler, nullptr));
     if (!document) {
@@ -63,17 +107,34 @@ void download_book(Window& window, SaveDirectory& save_directory)
     HPDF_SetCompressionMode(document.get(), HPDF_COMP_ALL);
     HPDF_AddPage(document.get());
 
-    const int page_count = read_box_integer(window, control::page_count_box);
+    // The pages are kept under the name the PDF has now; the title box may
+    // still change, and the file takes the title it holds after the last page.
+    const PageStore store(save_directory.get() /
+                          path_from_utf8(pdf_file_name(window.read_text(control::title_box), image_base)));
+    // One connection for the whole book, kept from page to page.
+    const std::unique_ptr<PageTransfer> transfer = make_page_transfer();
+
     int passes = 0;
-    int failed_page = 0; // the first page that could not be placed
+    int failed_page = 0; // the first page that could not be had or placed
+    GbkText failure;     // and why
     for (int page = 1; page <= page_count; ++page) {
         const GbkText address =
             window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk;
-        // An image whose transfer broke off after its header would be placed
-        // cut short and the book reported complete: it fails the page instead.
-        const FetchResult image = fetch_checked(address);
-        if (!image.complete || !add_image_page(document.get(), image.body, 0, 0)) failed_page = page;
-        else if (page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
+        std::optional<Bytes> kept = store.load(page, address);
+        const bool from_store = kept.has_value();
+        if (!kept) {
+            PageFetch fetched = fetch_page(*transfer, address);
+            if (fetched.whole) kept = std::move(fetched.body);
+            else failure = fetched.reason;
+        }
+        if (kept && !add_image_page(document.get(), *kept, 0, 0)) {
+            failure = not_an_image();
+            if (from_store) store.forget(page);
+            kept.reset();
+        }
+        if (!kept) failed_page = page;
+        else if (!from_store) store.keep(page, address, *kept);
+        if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
         ++passes;
 
         window.write_caption(control::progress_label, GbkText(std::to_string(page)));
@@ -82,17 +143,21 @@ void download_book(Window& window, SaveDirectory& save_directory)
 
         // Once a page cannot be placed the document is in its error state and
         // can no longer be saved: the remaining pages are not fetched, the label
-        // and the bar stay at this page, and the failure is reported below.
+        // and the bar stay at this page, and the failure is reported below. The
+        // pages fetched so far stay on disk for the next try.
         if (failed_page != 0) break;
     }
 
     const std::filesystem::path target =
-        save_directory.get() / safe_file_name(window.read_text(control::title_box), ".pdf");
+        save_directory.get() / path_from_utf8(pdf_file_name(window.read_text(control::title_box),
+                                                            window.read_text(control::image_base_box)));
     const bool saved = failed_page == 0 && save_pdf_replacing(document.get(), target);
     document.reset(); // the whole PDF is in memory until here; free it before waiting on the user
+    if (saved) store.remove();
 
     if (failed_page != 0) {
-        window.show_message(failed_at_page(failed_page), caption);
+        window.show_message(failure.empty() ? failed_at_page(failed_page) : failed_at_page(failed_page, failure),
+                            caption);
         return;
     }
     if (!saved) {

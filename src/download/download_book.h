@@ -7,9 +7,13 @@
 namespace pagora {
 
 // The download worker: fetches page images 1 to N (N read from the page count
-// box), puts each on a PDF page of its own size, moves the progress label and
+// box) one after another over one connection, trying again while a fault may
+// pass, puts each on a PDF page of its own size, moves the progress label and
 // bar after every page, saves "<save folder>/<title>.pdf" and tells the user
-// how it went. Reads the boxes at the moment it needs them.
+// how it went. Reads the boxes at the moment it needs them. Every page fetched
+// is kept beside the PDF until it is saved, so the next press of 下载 for the
+// same book fetches only what is missing. Nothing to download (page count
+// below 1, no web address for the images) writes no PDF and says why.
 void download_book(Window& window, SaveDirectory& save_directory);
 
 // The texts the worker shows, in code page 936.
@@ -20,8 +24,18 @@ inline const GbkText caption{"\xD0\xC5\xCF\xA2\xA3\xBA"};
 inline const GbkText done{"\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1"};
 // 下载失败：
 inline const GbkText failed{"\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA"};
-// "下载失败：第 <n> 页": page n could not be placed.
+// "下载失败：第 <n> 页": page n could not be had or placed.
 GbkText failed_at_page(int page);
+// "下载失败：第 <n> 页（<reason>）", the reason as transfer_fault_reason or
+// http_status_reason give it, or not_an_image().
+GbkText failed_at_page(int page, const GbkText& reason);
+// 不是可用的图片: the body is no image the PDF takes (not an image, or one
+// outside the page size limits).
+GbkText not_an_image();
+// "下载失败：没有可下载的页（页数 <n>）": the page count is below 1.
+GbkText failed_no_pages(int page_count);
+// "下载失败：图片地址不是网址": the image base address is no http(s) address.
+GbkText failed_no_image_address();
 // "下载失败：无法写入 <file>": the PDF file could not be written.
 GbkText failed_to_write(const std::filesystem::path& file);
 // "下载失败：无法创建文档": no document could be made (memory exhausted).

@@ -20,8 +20,8 @@ std::string random_tail()
     return tail;
 }
 
-// Creates a file of a fresh name beside the target (exclusively, so never one
-// that another worker is writing); empty path when none could be created.
+} // namespace
+
 std::filesystem::path create_temporary_beside(const std::filesystem::path& target)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -35,8 +35,6 @@ std::filesystem::path create_temporary_beside(const std::filesystem::path& targe
     }
     return {};
 }
-
-} // namespace
 
 bool save_pdf_replacing(HPDF_Doc document, const std::filesystem::path& target)
 {

@@ -9,6 +9,11 @@ namespace pagora {
 // temporary file.
 inline constexpr std::size_t temporary_suffix_length = 7; // "." and six characters
 
+// Creates an empty file of a fresh name beside the target (the target's name
+// and a random tail), never one that another worker is writing; the empty path
+// when none could be created.
+std::filesystem::path create_temporary_beside(const std::filesystem::path& target);
+
 // Writes the document to a new temporary file beside the target and renames it
 // over the target, so the target is always a whole earlier file or the whole
 // new one, also when several workers save the same name at once. False, with

@@ -56,4 +56,21 @@ std::filesystem::path safe_file_name(const GbkText& title, std::string_view suff
     return path_from_utf8(safe_name_component(title) + std::string(suffix));
 }
 
+std::string pdf_file_name(const GbkText& title, const GbkText& image_base)
+{
+    std::string name = safe_name_component(title);
+    if (name.empty()) {
+        std::string_view address = image_base.view();
+        if (const auto scheme = address.find("://"); scheme != std::string_view::npos)
+            address.remove_prefix(scheme + 3);
+        address = address.substr(0, address.find_first_of("?#"));
+        if (address.ends_with("files/mobile/")) address.remove_suffix(std::string_view("files/mobile/").size());
+        while (address.ends_with('/')) address.remove_suffix(1);
+        name = safe_name_component(GbkText(address.substr(address.rfind('/') + 1)));
+    }
+    if (name.empty()) name = "book";
+    if (name.front() == '.') name.front() = '_';
+    return name + ".pdf";
+}
+
 } // namespace pagora

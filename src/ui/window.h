@@ -31,6 +31,8 @@ public:
     virtual void write_picture(std::string_view control, const Bytes& image) = 0;
     // The progress bar: shown limited to 0..100.
     virtual void write_position(std::string_view control, int position) = 0;
+    // A hint on an edit box that leaves its text alone: grey while the box is empty, and its tool tip; empty removes it.
+    virtual void write_cue(std::string_view control, const GbkText& cue) = 0;
 
     // The clipboard's text, brought into code page 936; empty when it holds none.
     virtual GbkText clipboard_text() = 0;

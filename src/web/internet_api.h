@@ -25,6 +25,17 @@ enum class AccessType { direct = 1, proxy = 3 };
 enum class Service { http = 3 };
 enum class QueryLevel { raw_headers_crlf = 22 };
 
+// Why a request failed, in the internet API's numbering (see last_error).
+inline constexpr std::uint32_t error_timeout = 12002;
+inline constexpr std::uint32_t error_internal = 12004;
+inline constexpr std::uint32_t error_invalid_handle = 12018;
+inline constexpr std::uint32_t error_name_not_resolved = 12007;
+inline constexpr std::uint32_t error_cannot_connect = 12029;
+inline constexpr std::uint32_t error_connection_aborted = 12030;
+inline constexpr std::uint32_t error_connection_reset = 12031;
+inline constexpr std::uint32_t error_invalid_ca = 12045;
+inline constexpr std::uint32_t error_secure_failure = 12175;
+
 // How many redirects one request follows at most.
 inline constexpr int max_redirects = 10;
 
@@ -48,6 +59,9 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // unless told not to, and receives the final response; false when the
 // transfer failed (the bytes received until then stay readable).
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body);
+// Why the calling thread's last send_request failed (one of error_*), 0 when
+// it did not.
+std::uint32_t last_error();
 // The next piece of the body, at most `size` bytes; `count` is 0 at the end.
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count);
 // Writes the final response's status line and header lines, each ended by

@@ -97,6 +97,7 @@ struct ServerConnection final : Handle {
 // What one transfer brought back: the latest response's header block and body.
 struct Response {
     bool transfer_ok = false;
+    CURLcode code = CURLE_OK;
     long status = 0;
     std::string raw_headers;
     bool headers_complete = false;
@@ -311,12 +312,35 @@ Response transfer(const HttpRequest& request, const std::string& url, const std:
     set_request_options(c, request, url, request.proxies.for_scheme(scheme), headers->get(), response);
     set_verb(c, verb, body);
 
-    response.transfer_ok = curl_easy_perform(c) == CURLE_OK;
+    response.code = curl_easy_perform(c);
+    response.transfer_ok = response.code == CURLE_OK;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     char* location = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         response.redirect_url = location;
     return response;
+}
+
+thread_local std::uint32_t last_error_number = 0;
+
+// The error numbers of the internet API for what libcurl reports.
+std::uint32_t error_number_of(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return error_timeout;
+    case CURLE_COULDNT_RESOLVE_HOST: return error_name_not_resolved;
+    case CURLE_COULDNT_CONNECT: return error_cannot_connect;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING: return error_connection_aborted;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return error_connection_reset;
+    case CURLE_PEER_FAILED_VERIFICATION: return error_invalid_ca;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER: return error_secure_failure;
+    default: return error_internal;
+    }
 }
 
 bool is_redirect(long status)
@@ -381,11 +405,18 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 
 bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
 {
+    last_error_number = 0;
     auto* request = dynamic_cast<HttpRequest*>(handle);
-    if (!request) return false;
+    if (!request) {
+        last_error_number = error_invalid_handle;
+        return false;
+    }
     request->response = {};
     request->read_offset = 0;
-    if (!is_host_name(request->host)) return false; // the name could not be resolved
+    if (!is_host_name(request->host)) { // the name could not be resolved
+        last_error_number = error_name_not_resolved;
+        return false;
+    }
 
     std::string scheme = (request->flags & flag_secure) ? "https" : "http";
     const int port = request->port != 0 ? request->port : (scheme == "https" ? 443 : 80);
@@ -397,7 +428,10 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
     for (int hop = 0;; ++hop) {
         request->response = transfer(*request, url, scheme, verb, lines, sent_body);
         const Response& response = request->response;
-        if (!response.transfer_ok) return false;
+        if (!response.transfer_ok) {
+            last_error_number = error_number_of(response.code);
+            return false;
+        }
         if ((request->flags & flag_no_auto_redirect) || !is_redirect(response.status) ||
             response.redirect_url.empty() || hop == max_redirects)
             return true;
@@ -413,6 +447,11 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
         url = response.redirect_url;
         scheme = to.scheme;
     }
+}
+
+std::uint32_t last_error()
+{
+    return last_error_number;
 }
 
 bool read_file(Handle* handle, std::uint8_t* buffer, std::size_t size, std::size_t& count)

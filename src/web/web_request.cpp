@@ -143,15 +143,18 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
     int verb_index = arguments.verb_index;
     if (verb_index < 0 || verb_index > 7) verb_index = 0;
     OpenRequest open;
+    arguments.error_number = internet::error_internal; // until a request is sent
     if (!open_request(open, target_url, arguments, verb(verb_index), is_secure_address(target_url))) return {};
 
     arguments.extra_headers = compose_headers(arguments.extra_headers, target_url, verb_index, arguments.cookies_to_send);
+    bool sent = false;
     if (verb_index == 0) {
-        internet::send_request(open.request, arguments.extra_headers, {});
+        sent = internet::send_request(open.request, arguments.extra_headers, {});
     } else {
         if (arguments.body_bytes.empty()) arguments.body_bytes = bytes_of(arguments.body_text.view());
-        internet::send_request(open.request, arguments.extra_headers, arguments.body_bytes);
+        sent = internet::send_request(open.request, arguments.extra_headers, arguments.body_bytes);
     }
+    arguments.error_number = sent ? 0 : internet::last_error();
     Bytes body = read_body(open.request);
     arguments.raw_response_headers = read_raw_headers(open.request);
 

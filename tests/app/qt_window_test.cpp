@@ -129,6 +129,20 @@ TEST_F(QtWindowTest, CaptionsAreShownInLabels)
     EXPECT_EQ(get<QLabel>(c::label_title)->text(), QStringLiteral("书名："));
 }
 
+TEST_F(QtWindowTest, ACueIsAGreyHintAndToolTipThatLeavesTheTextAlone)
+{
+    auto* title = get<QLineEdit>(c::title_box);
+    window->write_text(c::title_box, "Old title"_gbk);
+    window->write_cue(c::title_box, utf8_to_gbk("未能载入：连接被拒绝"));
+    EXPECT_EQ(title->placeholderText(), QStringLiteral("未能载入：连接被拒绝"));
+    EXPECT_EQ(title->toolTip(), QStringLiteral("未能载入：连接被拒绝"));
+    EXPECT_EQ(window->read_text(c::title_box), "Old title"_gbk);
+
+    window->write_cue(c::title_box, {});
+    EXPECT_TRUE(title->placeholderText().isEmpty());
+    EXPECT_TRUE(title->toolTip().isEmpty());
+}
+
 Bytes jpeg(int width, int height, QColor colour)
 {
     return make_plain_jpeg(width, height, static_cast<unsigned char>(colour.red()),

@@ -109,6 +109,36 @@ TEST_F(BookLoading, WithoutAPageTheBoxesOfThePreviousLoadStay)
     }
 }
 
+// Why a load found no book is told in the title box's hint, which a load
+// that finds one clears; the boxes keep what they hold either way.
+TEST_F(BookLoading, TheTitleBoxHintSaysWhyNoBookWasFound)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.serve("/plain.html", "<html><body>Welcome</body></html>");
+    const std::string refused = [] {
+        RawHttpServer closed([](const auto&, auto&) {});
+        return closed.url("/gone.html");
+    }();
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "未能载入：不是网址"},
+        {"not an address", "未能载入：不是网址"},
+        {refused, "未能载入：连接被拒绝"},
+        {site.url("/missing.html"), "未能载入：HTTP 404"},
+        {site.url("/plain.html"), "未能载入：页面中没有书的信息"},
+        {site.book_address(), ""},
+    };
+    for (const auto& [clipboard, cue] : cases) {
+        SCOPED_TRACE(clipboard);
+        window_.set_text(control::title_box, gbk("旧书"));
+
+        load(clipboard);
+
+        EXPECT_EQ(window_.cue(control::title_box), gbk(cue));
+    }
+    EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
+}
+
 TEST_F(BookLoading, PagesWithMissingOrBrokenMarkers)
 {
     struct Case {

@@ -19,7 +19,6 @@ using namespace download_texts;
 
 class DownloadBook : public testing::DownloadFixture {};
 
-const std::vector<double> blank_page{0, 0, 595, 841};
 
 TEST_F(DownloadBook, PutsEveryImageUnchangedOnAPageOfItsOwnSize)
 {
@@ -54,43 +53,76 @@ TEST_F(DownloadBook, PutsEveryImageUnchangedOnAPageOfItsOwnSize)
 
 TEST_F(DownloadBook, ReadsThePageCountBoxAsAnInteger)
 {
+    for (int page = 1; page <= 12; ++page) site_.set_image(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
+    set_page_count("12\xD2\xB3"); // 12页
+
+    download_book(window_, save_directory_);
+
+    EXPECT_EQ(site_.requests().size(), 12u);
+    ASSERT_EQ(window_.messages().size(), 1u);
+    EXPECT_EQ(window_.messages().back().text, done);
+    const auto pdf = inspect_pdf(pdf_path());
+    ASSERT_TRUE(pdf.valid);
+    ASSERT_EQ(pdf.pages.size(), 12u);
+    EXPECT_EQ(pdf.pages[1].media_box, (std::vector<double>{0, 0, 60, 70}));
+}
+
+TEST_F(DownloadBook, NothingToDownloadWritesNoPdfAndSaysWhy)
+{
+    site_.set_image(1, make_jpeg(40, 50, 1));
     struct Case {
-        const char* box;
-        std::size_t fetched;
-        bool done_shown;
+        const char* page_count;
+        const char* image_base; // nullptr: the served book's
+        GbkText message;
     };
     const Case cases[] = {
-        {"", 0, true},      // nothing to fetch: one blank page, and 0 passes equal 0
-        {"abc", 0, true},
-        {"-3", 0, false},   // 0 passes differ from -3
-        {"12\xD2\xB3", 12, true}, // 12页
+        {"", nullptr, failed_no_pages(0)},
+        {"abc", nullptr, failed_no_pages(0)},
+        {"0", nullptr, failed_no_pages(0)},
+        {"-3", nullptr, failed_no_pages(-3)},
+        {"1", "files/mobile/", failed_no_image_address()}, // a page without the folder address
+        {"1", "", failed_no_image_address()},
+        {"1", "ftp://127.0.0.1/files/mobile/", failed_no_image_address()},
+        {"1", "http://", failed_no_image_address()},
     };
-    for (int page = 1; page <= 12; ++page) site_.set_image(page, make_jpeg(page == 2 ? 60 : 40, page == 2 ? 70 : 50, page));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.box);
-        std::filesystem::remove(pdf_path());
-        const auto requests_before = site_.requests().size();
+        SCOPED_TRACE(std::string(c.page_count) + " " + (c.image_base ? c.image_base : "served"));
+        if (c.image_base) window_.set_text(control::image_base_box, GbkText(c.image_base));
+        else window_.set_text(control::image_base_box, GbkText(site_.image_base()));
+        set_page_count(c.page_count);
         const auto messages_before = window_.messages().size();
-        set_page_count(c.box);
 
         download_book(window_, save_directory_);
 
-        EXPECT_EQ(site_.requests().size() - requests_before, c.fetched);
-        const auto messages = window_.messages();
-        ASSERT_EQ(messages.size() - messages_before, c.done_shown ? 1u : 0u);
-        if (c.done_shown) {
-            EXPECT_EQ(messages.back().text, done);
-        }
-        const auto pdf = inspect_pdf(pdf_path());
-        ASSERT_TRUE(pdf.valid);
-        if (c.fetched == 0) {
-            ASSERT_EQ(pdf.pages.size(), 1u);
-            EXPECT_EQ(pdf.pages[0].media_box, blank_page);
-            EXPECT_TRUE(pdf.pages[0].image_data.empty());
-        } else {
-            ASSERT_EQ(pdf.pages.size(), c.fetched);
-            EXPECT_EQ(pdf.pages[1].media_box, (std::vector<double>{0, 0, 60, 70}));
-        }
+        ASSERT_EQ(window_.messages().size(), messages_before + 1);
+        EXPECT_EQ(window_.messages().back().text, c.message);
+        EXPECT_EQ(window_.messages().back().caption, caption);
+    }
+    EXPECT_TRUE(site_.requests().empty());
+    EXPECT_TRUE(files_in_folder().empty()) << "no PDF, hidden or not";
+    // 下载失败：没有可下载的页（页数 0）
+    EXPECT_EQ(failed_no_pages(0), GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xC3\xBB\xD3\xD0\xBF\xC9\xCF"
+                                          "\xC2\xD4\xD8\xB5\xC4\xD2\xB3\xA3\xA8\xD2\xB3\xCA\xFD 0\xA3\xA9"));
+}
+
+TEST_F(DownloadBook, AnEmptyTitleGivesTheBookFolderNameNeverAHiddenFile)
+{
+    site_.set_image(1, make_jpeg(40, 50, 1));
+    set_page_count("1");
+    struct Case {
+        const char* title;
+        const char* file;
+    };
+    const Case cases[] = {{"", "book.pdf"}, {".hidden", "_hidden.pdf"}, {"..", "__.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        window_.set_text(control::title_box, GbkText(c.title));
+
+        download_book(window_, save_directory_);
+
+        EXPECT_EQ(window_.messages().back().text, done);
+        EXPECT_EQ(files_in_folder(), std::vector<std::string>{c.file});
+        std::filesystem::remove(folder_ / c.file);
     }
 }
 
@@ -101,7 +133,8 @@ TEST_F(DownloadBook, WorksOnWithThePageCountReadAtTheStart)
     int base_reads = 0;
     window_.on_read([&](std::string_view control) {
         // The image address of page 5 is being built: the user types 20.
-        if (control == control::image_base_box && ++base_reads == 5) set_page_count("20");
+        // (The first read is the check that the address is a web address.)
+        if (control == control::image_base_box && ++base_reads == 6) set_page_count("20");
     });
 
     download_book(window_, save_directory_);
@@ -166,12 +199,18 @@ TEST_F(DownloadBook, ReportsFailureInsteadOfSuccessWhenAPageCannotBePlaced)
         EXPECT_EQ(positions, c.positions);
         const auto messages = window_.messages();
         ASSERT_EQ(messages.size(), messages_before + 1);
-        EXPECT_EQ(messages.back().text, failed_at_page(3));
+        EXPECT_EQ(messages.back().text, failed_at_page(3, "HTTP 404"_gbk));
         EXPECT_EQ(messages.back().caption, caption);
-        EXPECT_TRUE(files_in_folder().empty()) << "neither a PDF nor a temporary file may be left";
+        // Only the pages fetched whole are left, for the next try.
+        EXPECT_EQ(files_in_folder(), std::vector<std::string>{".Sample Book.pdf.pages"});
     }
-    EXPECT_EQ(failed_at_page(3), GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xB5\xDA 3 \xD2\xB3"));
-    EXPECT_EQ(site_.requests().back().target, "/book/files/mobile/3.jpg");
+    // 下载失败：第 3 页（HTTP 404）
+    EXPECT_EQ(failed_at_page(3, "HTTP 404"_gbk),
+              GbkText("\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA\xB5\xDA 3 \xD2\xB3\xA3\xA8HTTP 404\xA3\xA9"));
+    // The second download took pages 1 and 2 from disk and asked only for 3.
+    EXPECT_EQ(site_.targets(),
+              (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
+                                        "/book/files/mobile/3.jpg", "/book/files/mobile/3.jpg"}));
 }
 
 TEST_F(DownloadBook, RejectsPagesOutsideThePageSizeLimits)
@@ -185,14 +224,15 @@ TEST_F(DownloadBook, RejectsPagesOutsideThePageSizeLimits)
         download_book(window_, save_directory_);
 
         ASSERT_EQ(window_.messages().size(), messages_before + 1);
-        EXPECT_EQ(window_.messages().back().text, failed_at_page(1));
-        EXPECT_TRUE(files_in_folder().empty());
+        EXPECT_EQ(window_.messages().back().text, failed_at_page(1, not_an_image()));
+        EXPECT_TRUE(files_in_folder().empty()) << "an unusable page is not kept";
     }
 }
 
 TEST_F(DownloadBook, ReportsAFileThatCannotBeWritten)
 {
-    set_page_count("");
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    set_page_count("1");
     std::ofstream(folder_ / "plain-file") << "x";
     for (const auto& folder : {folder_ / "missing", folder_ / "plain-file"}) {
         SCOPED_TRACE(folder.string());
@@ -210,7 +250,8 @@ TEST_F(DownloadBook, ReportsAFileThatCannotBeWritten)
 
 TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)
 {
-    set_page_count("");
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    set_page_count("1");
     save_directory_.set({});
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder_.path());

@@ -34,6 +34,7 @@ TEST(FetchBytes, SendsExactlyTheSpecifiedRequest)
               "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
               "Accept: */*\r\n"
+              "Connection: keep-alive\r\n"
               "\r\n");
 }
 

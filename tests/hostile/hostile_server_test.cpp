@@ -4,6 +4,7 @@
 #include "book/book_loader.h"
 #include "download/download_book.h"
 #include "download/fetch_bytes.h"
+#include "download/retry_waits_for_tests.h"
 #include "download/safe_name.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
@@ -47,6 +48,8 @@ enum class Route {
     book,    // a double-click on the book address box with the book page on the clipboard, then the download
     tls_fetch,   // fetch_bytes of https://.../x on a server with a self-signed certificate
     tls_request, // web_request of the same
+    tls_book,     // the book route with the book page on that server
+    refused_book, // the book route with the book page on a port where nothing listens
 };
 
 // Everything a row may look at afterwards.
@@ -57,6 +60,7 @@ struct Outcome {
     std::size_t requests = 0;
     std::vector<MemoryWindow::Message> messages;
     GbkText title_box;
+    GbkText title_cue; // the hint on the title box
     fs::path program;            // the program's folder
     std::vector<fs::path> pdfs;  // every PDF under the program's folder
     std::vector<fs::path> files; // every file in the sandbox, relative to it
@@ -163,11 +167,25 @@ void expect_quick(const Outcome& o, std::chrono::milliseconds most = 12s)
     EXPECT_LT(o.elapsed, most) << "the transfer did not end by its timeouts";
 }
 
-void expect_failed_at(const Outcome& o, int page)
+void expect_failed_at(const Outcome& o, int page, const GbkText& reason = download_texts::not_an_image())
 {
     ASSERT_EQ(o.messages.size(), 1u);
-    EXPECT_EQ(o.messages[0].text, download_texts::failed_at_page(page));
+    EXPECT_EQ(o.messages[0].text, download_texts::failed_at_page(page, reason));
     EXPECT_TRUE(o.pdfs.empty()) << "a PDF was left behind for a failed download";
+}
+
+const GbkText timed_out{"\xC1\xAC\xBD\xD3\xB3\xAC\xCA\xB1"}; // 连接超时
+const GbkText cut_short{"\xB4\xAB\xCA\xE4\xD6\xD0\xB6\xCF"}; // 传输中断
+
+// No book, no success: the load says why in the title box's hint, the
+// download writes no PDF and says there is nothing to download.
+void expect_no_book(const Outcome& o, const GbkText& reason)
+{
+    EXPECT_EQ(o.title_cue, GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA") + reason); // 未能载入：
+    EXPECT_TRUE(o.title_box.empty());
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0].text, download_texts::failed_no_pages(0));
+    EXPECT_TRUE(o.pdfs.empty());
 }
 
 void expect_whole_pdf(const Outcome& o, std::size_t pages)
@@ -203,6 +221,16 @@ std::string repeated(std::string_view piece, std::size_t times)
 }
 
 const Row rows[] = {
+    {"BookPageBehindAnUntrustedCertificate", Route::tls_book, {},
+     [](const Outcome& o) { expect_no_book(o, GbkText("\xD6\xA4\xCA\xE9\xB2\xBB\xCA\xDC\xD0\xC5\xC8\xCE")); }}, // 证书不受信任
+    {"BookPageOnAPortWhereNothingListens", Route::refused_book, {},
+     [](const Outcome& o) { expect_no_book(o, GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xBE\xDC\xBE\xF8")); }}, // 连接被拒绝
+    {"BookPageNotFound", Route::book,
+     [](FakeBookSite& site) { site.fault(site.book_page_path(), faults::status(404, "<html>Not Found</html>")); },
+     [](const Outcome& o) { expect_no_book(o, "HTTP 404"_gbk); }},
+    {"BookPageWithoutTheMarkers", Route::book,
+     [](FakeBookSite& site) { site.set_book_page("<html><body>Welcome</body></html>"); },
+     [](const Outcome& o) { expect_no_book(o, GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2")); }}, // 页面中没有书的信息
     {"SelfSignedCertificateFetch", Route::tls_fetch, {},
      [](const Outcome& o) {
          EXPECT_TRUE(o.body.empty());
@@ -252,7 +280,7 @@ const Row rows[] = {
          jpeg_pages(2, [](int n) { return jpeg_body(40, 60, n); })(site);
          site.fault(site.image_path(2), faults::trickle());
      },
-     [](const Outcome& o) { expect_failed_at(o, 2); }, short_total},
+     [](const Outcome& o) { expect_failed_at(o, 2, timed_out); }, short_total},
     {"ResetBeforeAnswerFetch", Route::fetch, at_x(faults::reset_before_answer()),
      [](const Outcome& o) { EXPECT_TRUE(o.body.empty()); }},
     {"ResetMidBodyFetch", Route::fetch, reset_after_300_bytes(),
@@ -314,7 +342,10 @@ const Row rows[] = {
          jpeg_pages(1, [](int) { return jpeg_body(400, 600); })(site);
          site.fault(site.image_path(1), faults::reset_mid_body(300ms));
      },
-     [](const Outcome& o) { expect_failed_at(o, 1); }},
+     [](const Outcome& o) {
+         EXPECT_EQ(o.requests, 1u + 1u + 4u) << "book page, cover, four tries of page 1";
+         expect_failed_at(o, 1, cut_short);
+     }},
     {"Jpeg20000PixelsWide", Route::book,
      jpeg_pages(1, [](int) { return jpeg_body(20000, 8); }),
      [](const Outcome& o) { expect_failed_at(o, 1); }},
@@ -361,13 +392,15 @@ const Row rows[] = {
      [](const Outcome& o) {
          // Held at the largest int: pages 1 to 3 come, page 4 is a 404 page.
          EXPECT_EQ(o.requests, 1u + 1u + 4u) << "book page, cover, pages 1 to 4";
-         expect_failed_at(o, 4);
+         expect_failed_at(o, 4, "HTTP 404"_gbk);
      }},
     {"PageCountOfMinusOne", Route::book,
      jpeg_pages(3, [](int n) { return jpeg_body(40, 60, n); }, "Book", "-1"),
      [](const Outcome& o) {
          EXPECT_EQ(o.requests, 2u) << "book page and cover only";
-         EXPECT_TRUE(o.messages.empty()) << "0 passes differ from -1: no completion";
+         ASSERT_EQ(o.messages.size(), 1u);
+         EXPECT_EQ(o.messages[0].text, download_texts::failed_no_pages(-1));
+         EXPECT_TRUE(o.pdfs.empty());
      }},
 };
 
@@ -378,6 +411,7 @@ protected:
     testing::TemporaryFolder sandbox_folder_{"hostile"};
     const fs::path sandbox_ = sandbox_folder_.path();
     ScopedTransferLimits limits_{GetParam().limits};
+    ScopedRetryWaits waits_{RetryWaits{{10ms, 20ms, 40ms}}};
 };
 
 TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
@@ -385,7 +419,7 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     const Row& row = GetParam();
     FakeBookSite site;
     if (row.serve) row.serve(site);
-    const bool tls = row.route == Route::tls_fetch || row.route == Route::tls_request;
+    const bool tls = row.route == Route::tls_fetch || row.route == Route::tls_request || row.route == Route::tls_book;
     std::unique_ptr<testing::SelfSignedServer> tls_server;
     if (tls) {
         tls_server = std::make_unique<testing::SelfSignedServer>();
@@ -419,11 +453,25 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     case Route::tls_request:
         outcome.body = web_request(GbkText(tls_server->url("/x")));
         break;
+    case Route::tls_book:
+        window.set_clipboard(GbkText(tls_server->url("/book/index.html")));
+        on_book_address_double_clicked(window, save_directory);
+        download_book(window, save_directory);
+        break;
+    case Route::refused_book: {
+        // A port that was just given up: nothing listens there.
+        const std::string closed = RawHttpServer([](const RawRequest&, Connection&) {}).url("/book/index.html");
+        window.set_clipboard(GbkText(closed));
+        on_book_address_double_clicked(window, save_directory);
+        download_book(window, save_directory);
+        break;
+    }
     }
     outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     outcome.requests = tls ? static_cast<std::size_t>(tls_server->served()) : site.requests().size();
     outcome.messages = window.messages();
     outcome.title_box = window.read_text(control::title_box);
+    outcome.title_cue = window.cue(control::title_box);
     for (const auto& entry : fs::recursive_directory_iterator(sandbox_)) {
         if (!entry.is_regular_file()) continue;
         outcome.files.push_back(fs::relative(entry.path(), sandbox_));
@@ -433,10 +481,14 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     row.expect(outcome);
 
     // Whatever the server sent: nothing outside the program's folder, no
-    // leftover of a save, and no completion without the PDF it speaks of.
+    // leftover of a save but the pages kept for the next try, and no
+    // completion without the PDF it speaks of.
     for (const auto& file : outcome.files) {
         EXPECT_EQ(*file.begin(), "program") << file;
-        EXPECT_EQ(file.extension(), ".pdf") << "leftover " << file;
+        const bool kept_page = file.extension() == ".page" &&
+                               file.parent_path().filename().string().starts_with(".") &&
+                               file.parent_path().filename().string().ends_with(".pdf.pages");
+        EXPECT_TRUE(file.extension() == ".pdf" || kept_page) << "leftover " << file;
     }
     for (const auto& message : outcome.messages) {
         if (message.text != download_texts::done) continue;

@@ -122,8 +122,13 @@ TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
         ASSERT_TRUE(window.wait_for_messages(workers, 120s)) << "a worker did not come to its end";
         watcher.stop();
         for (const auto& message : window.messages()) EXPECT_EQ(message.text, download_texts::done);
-        EXPECT_EQ(site.images_served('a'), workers * 3) << "pages 1 to 3 of book A per worker";
-        EXPECT_EQ(site.images_served('b'), workers * (pages - 3)) << "the rest from book B's boxes";
+        // Pages 1 to 3 of book A (every worker asked for page 3, see above),
+        // the rest from book B's boxes; a page that one worker has kept on
+        // disk may be taken from there by another.
+        EXPECT_GE(site.images_served('a'), workers);
+        EXPECT_LE(site.images_served('a'), workers * 3);
+        EXPECT_GE(site.images_served('b'), pages - 3) << "the rest from book B's boxes";
+        EXPECT_LE(site.images_served('b'), workers * (pages - 3));
         EXPECT_GT(watcher.versions_seen(), 0);
         EXPECT_EQ(watcher.torn_versions(), 0) << "a reader saw a half-written PDF";
 

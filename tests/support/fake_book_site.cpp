@@ -1,5 +1,6 @@
 #include "fake_book_site.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -241,8 +242,14 @@ void FakeBookSite::handle(const RawRequest& request, Connection& connection)
         std::lock_guard lock(mutex_);
         keep_open = keep_open_;
     }
+    // As a real server does: an HTTP/1.0 request keeps the connection only
+    // when it asks to, and the answer then says so.
+    std::string asked = request.header("Connection");
+    for (char& c : asked) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (request.version == "HTTP/1.0" && asked != "keep-alive") keep_open = false;
     if (keep_open) {
-        connection.send(RawHttpServer::kept_open_response(answer.status, answer.body, "", answer.content_type));
+        connection.send(RawHttpServer::kept_open_response(answer.status, answer.body, "Connection: keep-alive\r\n",
+                                                          answer.content_type));
         connection.keep_open();
     } else {
         connection.send(RawHttpServer::response(answer.status, answer.body, "", answer.content_type));

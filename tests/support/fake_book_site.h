@@ -91,7 +91,8 @@ public:
     void fault(const std::string& path, Fault fault);
     void fault_cleared(const std::string& path);
 
-    // Plain answers leave the connection open for the next request.
+    // Plain answers leave the connection open for the next request (an
+    // HTTP/1.0 request's only when it asks with "Connection: keep-alive").
     void keep_connections_open(bool open);
 
     // Addresses.

@@ -19,8 +19,8 @@ class MemoryWindow final : public Window {
 public:
     struct Write {
         std::string control;
-        std::string kind; // "text", "caption", "picture", "position"
-        GbkText text;     // text or caption
+        std::string kind; // "text", "caption", "picture", "position", "cue"
+        GbkText text;     // text, caption or cue
         Bytes picture;
         int position = 0;
     };
@@ -64,6 +64,12 @@ public:
         std::lock_guard lock(mutex_);
         positions_[std::string(control)] = position;
         writes_.push_back({std::string(control), "position", {}, {}, position});
+    }
+    void write_cue(std::string_view control, const GbkText& cue) override
+    {
+        std::lock_guard lock(mutex_);
+        cues_[std::string(control)] = cue;
+        writes_.push_back({std::string(control), "cue", cue, {}, 0});
     }
     GbkText clipboard_text() override
     {
@@ -110,6 +116,12 @@ public:
         auto it = captions_.find(std::string(control));
         return it == captions_.end() ? GbkText() : it->second;
     }
+    GbkText cue(std::string_view control) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = cues_.find(std::string(control));
+        return it == cues_.end() ? GbkText() : it->second;
+    }
     Bytes picture(std::string_view control) const
     {
         std::lock_guard lock(mutex_);
@@ -153,6 +165,7 @@ private:
     std::condition_variable message_shown_;
     std::map<std::string, GbkText> texts_;
     std::map<std::string, GbkText> captions_;
+    std::map<std::string, GbkText> cues_;
     std::map<std::string, Bytes> pictures_;
     std::map<std::string, int> positions_;
     std::vector<Write> writes_;

@@ -195,6 +195,7 @@ void RawHttpServer::serve(loopback::Socket socket, int number)
         Connection connection(socket, stopping_, mutex_, stopped_);
         RawRequest request;
         request.connection = number;
+        request.received = std::chrono::steady_clock::now();
         if (!read_request(socket, received, request, connection)) break;
         {
             std::lock_guard lock(mutex_);

@@ -24,6 +24,7 @@ struct RawRequest {
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers; // in order, values trimmed
     int connection = 0; // which connection brought it: 1 for the first the server accepted, and so on
+    std::chrono::steady_clock::time_point received; // when its head had come
 
     // Value of the first header of that name (any letter case), or "".
     std::string header(std::string_view name) const;

@@ -1,0 +1,12 @@
+#include "download/fetch_bytes.h"
+
+#include "download/page_transfer.h"
+
+namespace pagora {
+
+Bytes fetch_bytes(const GbkText& address)
+{
+    return make_page_transfer()->get(address).body;
+}
+
+} // namespace pagora

@@ -1,0 +1,163 @@
+#include "download/page_fetch.h"
+
+#include "download/retry_waits_for_tests.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pagora {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex waits_mutex;
+RetryWaits current_waits;
+
+RetryWaits retry_waits()
+{
+    std::lock_guard lock(waits_mutex);
+    return current_waits;
+}
+
+bool is_transient_status(long status)
+{
+    static constexpr std::array<long, 6> transient{408, 429, 500, 502, 503, 504};
+    return std::find(transient.begin(), transient.end(), status) != transient.end();
+}
+
+bool is_transient_fault(TransferFault fault)
+{
+    switch (fault) {
+    case TransferFault::refused:
+    case TransferFault::reset:
+    case TransferFault::timed_out:
+    case TransferFault::cut_short: return true;
+    default: return false;
+    }
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", the one date form servers send today.
+std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto comma = text.find(", ");
+    if (comma == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(comma + 2);
+    // "06 Nov 1994 08:49:37 GMT"
+    if (text.size() != 24 || text.substr(20) != " GMT") return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t length, int& out) {
+        const char* first = text.data() + at;
+        const auto [end, error] = std::from_chars(first, first + length, out);
+        return error == std::errc() && end == first + length;
+    };
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 2, day) || !number(7, 4, year) || !number(12, 2, hour) || !number(15, 2, minute) ||
+        !number(18, 2, second))
+        return std::nullopt;
+    const auto month = std::find(months.begin(), months.end(), text.substr(3, 3));
+    if (month == months.end()) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month - months.begin() + 1)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second);
+}
+
+} // namespace
+
+GbkText transfer_fault_reason(TransferFault fault)
+{
+    switch (fault) {
+    case TransferFault::none: return {};
+    case TransferFault::not_web_address: return GbkText("\xB2\xBB\xCA\xC7\xCD\xF8\xD6\xB7"); // 不是网址
+    case TransferFault::refused: return GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xBE\xDC\xBE\xF8"); // 连接被拒绝
+    case TransferFault::reset: return GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xD6\xD8\xD6\xC3"); // 连接被重置
+    case TransferFault::timed_out: return GbkText("\xC1\xAC\xBD\xD3\xB3\xAC\xCA\xB1"); // 连接超时
+    case TransferFault::cut_short: return GbkText("\xB4\xAB\xCA\xE4\xD6\xD0\xB6\xCF"); // 传输中断
+    case TransferFault::host_not_found: return GbkText("\xD5\xD2\xB2\xBB\xB5\xBD\xB7\xFE\xCE\xF1\xC6\xF7"); // 找不到服务器
+    case TransferFault::untrusted: return GbkText("\xD6\xA4\xCA\xE9\xB2\xBB\xCA\xDC\xD0\xC5\xC8\xCE"); // 证书不受信任
+    case TransferFault::tls_failed: return GbkText("\xB0\xB2\xC8\xAB\xC1\xAC\xBD\xD3\xCA\xA7\xB0\xDC"); // 安全连接失败
+    case TransferFault::too_large: return GbkText("\xCE\xC4\xBC\xFE\xB9\xFD\xB4\xF3"); // 文件过大
+    case TransferFault::too_many_redirects: return GbkText("\xD6\xD8\xB6\xA8\xCF\xF2\xB9\xFD\xB6\xE0"); // 重定向过多
+    case TransferFault::other: return GbkText("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3"); // 网络错误
+    }
+    return {};
+}
+
+GbkText http_status_reason(long status)
+{
+    return GbkText("HTTP " + std::to_string(status));
+}
+
+std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
+                                                      std::chrono::system_clock::time_point now)
+{
+    value = trim(value);
+    if (value.empty()) return std::nullopt;
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long long seconds = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error == std::errc::result_out_of_range) return std::chrono::seconds::max();
+        if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+        return std::chrono::seconds(seconds);
+    }
+    const auto date = parse_http_date(value);
+    if (!date) return std::nullopt;
+    if (*date <= now) return 0s;
+    return std::chrono::ceil<std::chrono::seconds>(*date - now);
+}
+
+PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
+{
+    const RetryWaits waits = retry_waits();
+    PageFetch outcome;
+    for (int attempt = 1;; ++attempt) {
+        TransferResult result = transfer.get(address);
+        outcome.tries = attempt;
+        if (result.fault == TransferFault::none && result.status >= 200 && result.status < 300) {
+            outcome.body = std::move(result.body);
+            outcome.whole = true;
+            outcome.reason = {};
+            return outcome;
+        }
+        const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
+                                                                   : is_transient_fault(result.fault);
+        outcome.reason = result.fault == TransferFault::none ? http_status_reason(result.status)
+                                                             : transfer_fault_reason(result.fault);
+        if (!transient || attempt >= most_tries) return outcome;
+
+        std::chrono::milliseconds wait = waits.steps[static_cast<std::size_t>(attempt - 1)];
+        if (result.fault == TransferFault::none) {
+            if (const auto asked = parse_retry_after(result.retry_after, std::chrono::system_clock::now())) {
+                // A server that asks for a longer pause than we would wait
+                // will not have the page sooner: give up now, keep the pages
+                // fetched so far, and let the user try again later.
+                if (*asked > longest_retry_after) return outcome;
+                wait = *asked;
+            }
+        }
+        std::this_thread::sleep_for(wait);
+    }
+}
+
+void set_retry_waits(const RetryWaits& waits)
+{
+    std::lock_guard lock(waits_mutex);
+    current_waits = waits;
+}
+
+} // namespace pagora

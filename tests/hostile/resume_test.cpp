@@ -1,0 +1,111 @@
+// The real program killed in the middle of a book and started again: the
+// next download takes the pages it had kept from disk and fetches only the
+// rest, and the PDF is whole.
+#include "blackbox_fixture.h"
+#include "fake_book_site.h"
+#include "jpeg_fixture.h"
+#include "pdf_inspect.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace pagora::blackbox {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int pages = 6;
+constexpr int kept_before_kill = 3; // the program is killed while it waits for page 4
+
+std::string page_image(int page)
+{
+    return std::string(as_chars(testing::make_jpeg(300 + page, 400, page)));
+}
+
+class Resume : public Blackbox {
+protected:
+    void load_and_download(const std::string& book_address)
+    {
+        load_book(book_address);
+        for (int i = 0; i < 200 && !fs::is_directory(folder / "resume"); ++i) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(fs::is_directory(folder / "resume")) << "the book did not load";
+        click(528 + 36, 105 + 23); // the download button
+    }
+};
+
+TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
+{
+    std::atomic<bool> first_run{true};
+    std::atomic<bool> waiting_for_kill{false};
+    testing::FakeBookSite site;
+    site.set_title("resume");
+    site.set_page_count(std::to_string(pages));
+    site.set_image_maker([&](int page) -> std::optional<std::string> {
+        if (page < 1 || page > pages) return std::nullopt;
+        if (page == kept_before_kill + 1 && first_run) {
+            // Never answered: the program is killed meanwhile.
+            waiting_for_kill = true;
+            for (int i = 0; i < 600 && first_run; ++i) std::this_thread::sleep_for(50ms);
+            return std::nullopt;
+        }
+        return page_image(page);
+    });
+    const std::string book_address = site.book_address();
+    const fs::path kept = folder / "resume" / ".resume.pdf.pages";
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
+    for (int i = 0; i < 400 && !waiting_for_kill; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(waiting_for_kill) << "the download did not reach page " << kept_before_kill + 1;
+    for (int page = 1; page <= kept_before_kill; ++page)
+        EXPECT_TRUE(fs::exists(kept / (std::to_string(page) + ".page"))) << "page " << page << " was not kept";
+
+    process->kill();
+    EXPECT_FALSE(process->wait_for_exit(5s).has_value());
+    EXPECT_EQ(process->signal(), SIGKILL);
+    first_run = false;
+    const auto requests_before_restart = site.requests().size();
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
+    const fs::path pdf = folder / "resume" / "resume.pdf";
+    for (int i = 0; i < 600 && (!fs::exists(pdf) || fs::exists(kept)); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(pdf)) << "no PDF after the second press of the download button";
+    EXPECT_FALSE(fs::exists(kept)) << "the kept pages outlive the PDF";
+
+    const auto book = testing::inspect_pdf(pdf);
+    ASSERT_TRUE(book.valid);
+    ASSERT_EQ(book.pages.size(), static_cast<std::size_t>(pages));
+    for (int page = 1; page <= pages; ++page) {
+        const std::string image = page_image(page);
+        EXPECT_EQ(book.pages[page - 1].image_data, Bytes(image.begin(), image.end())) << "page " << page;
+    }
+
+    // Each image once in all, apart from the cover that every load shows and
+    // page 4, asked for again after the kill since it never arrived.
+    std::map<std::string, int> asked_before, asked_after;
+    const auto requests = site.requests();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        ++(i < requests_before_restart ? asked_before : asked_after)[requests[i].target];
+    const auto image = [&](int page) { return site.image_path(page); };
+    EXPECT_EQ(asked_before[image(1)], 2) << "the cover, then page 1";
+    EXPECT_EQ(asked_after[image(1)], 1) << "the cover only: page 1 came from disk";
+    for (int page = 2; page <= kept_before_kill; ++page) {
+        EXPECT_EQ(asked_before[image(page)], 1) << "page " << page;
+        EXPECT_EQ(asked_after[image(page)], 0) << "page " << page << " fetched again";
+    }
+    EXPECT_EQ(asked_before[image(kept_before_kill + 1)], 1);
+    EXPECT_EQ(asked_after[image(kept_before_kill + 1)], 1);
+    for (int page = kept_before_kill + 2; page <= pages; ++page) {
+        EXPECT_EQ(asked_before[image(page)], 0) << "page " << page;
+        EXPECT_EQ(asked_after[image(page)], 1) << "page " << page;
+    }
+
+    press_escape_and_expect_clean_exit();
+}
+
+} // namespace
+} // namespace pagora::blackbox
