@@ -99,7 +99,7 @@ std::optional<Target> crack(const std::string& url)
     target.object.assign(path.data(), parts.dwUrlPathLength);
     target.object.append(extra.data(), parts.dwExtraInfoLength);
     target.object.resize(std::min(target.object.find('#'), target.object.size())); // the client's own
-    if (target.object.empty() || target.object.front() != '/') target.object.insert(0, "/");
+    if (target.object.empty() || target.object.front() != '/') target.object = "/" + target.object;
     if (target.host.empty()) return std::nullopt;
     return target;
 }
@@ -252,6 +252,13 @@ private:
         if (announced && *announced > 0)
             result.body.reserve(std::min({std::size_t(*announced), limits.max_body_bytes, most_reserved_ahead}));
         std::array<std::uint8_t, 64 * 1024> chunk{};
+        auto last_bytes = std::chrono::steady_clock::now();
+        // A read that ends after the stall time without a byte is a stall,
+        // whatever error the WinINet at hand gives for it (Wine's is not the
+        // timeout's, nor is it always an error).
+        const auto stalled = [&] {
+            return std::chrono::steady_clock::now() - last_bytes >= limits.stall_timeout * 9 / 10;
+        };
         for (;;) {
             if (std::chrono::steady_clock::now() > deadline) {
                 result.fault = TransferFault::timed_out;
@@ -263,10 +270,12 @@ private:
             const DWORD wanted = static_cast<DWORD>(std::min(chunk.size(), room + 1));
             if (!InternetReadFile(request, chunk.data(), wanted, &read)) {
                 const TransferFault fault = fault_of(GetLastError());
-                result.fault = fault == TransferFault::timed_out ? fault : TransferFault::cut_short;
+                result.fault = fault == TransferFault::timed_out || stalled() ? TransferFault::timed_out
+                                                                             : TransferFault::cut_short;
                 return;
             }
             if (read == 0) break;
+            last_bytes = std::chrono::steady_clock::now();
             if (read > room) {
                 result.body.insert(result.body.end(), chunk.begin(), chunk.begin() + room);
                 result.fault = TransferFault::too_large;
@@ -276,7 +285,8 @@ private:
         }
         // WinINet ends a body that broke off like a whole one: the announced
         // length tells them apart.
-        if (announced && result.body.size() < *announced) result.fault = TransferFault::cut_short;
+        if (announced && result.body.size() < *announced)
+            result.fault = stalled() ? TransferFault::timed_out : TransferFault::cut_short;
     }
 
     Internet session_;
