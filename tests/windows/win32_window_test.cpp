@@ -138,7 +138,7 @@ TEST_F(ShownWindow, TheHintIsTheBoxsCueBannerAndItsToolTip)
         return text;
     };
     const std::pair<GbkText, std::wstring> cases[] = {
-        {GbkText("Î´ÄÜÔØÈë£ºHTTP 404"), L"未能载入：HTTP 404"}, // 未能载入：
+        {GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA" "HTTP 404"), L"\u672A\u80FD\u8F7D\u5165\uFF1AHTTP 404"}, // 未能载入：
         {"second hint"_gbk, L"second hint"},
         {GbkText(), L""},
     };
