@@ -254,8 +254,8 @@ private:
         std::array<std::uint8_t, 64 * 1024> chunk{};
         auto last_bytes = std::chrono::steady_clock::now();
         // A read that ends after the stall time without a byte is a stall,
-        // whatever error the WinINet at hand gives for it (Wine's is not the
-        // timeout's, nor is it always an error).
+        // whatever the WinINet at hand reports for it (Wine's does not report
+        // a timeout).
         const auto stalled = [&] {
             return std::chrono::steady_clock::now() - last_bytes >= limits.stall_timeout * 9 / 10;
         };

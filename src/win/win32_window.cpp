@@ -299,7 +299,10 @@ void Win32Window::write_cue(std::string_view control, const GbkText& cue)
         const auto state = boxes_.find(box);
         if (state == boxes_.end()) return;
         Box& hinted = *state->second;
-        if (!hinted.multi_line) SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
+        if (!hinted.multi_line) {
+            SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
+            InvalidateRect(box, nullptr, TRUE); // Wine's box does not redraw for a new cue itself
+        }
         if (!tips_) return;
         TTTOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
