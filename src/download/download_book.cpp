@@ -109,8 +109,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
 
     // The pages are kept under the name the PDF has now; the title box may
     // still change, and the file takes the title it holds after the last page.
-    const PageStore store(save_directory.get() /
-                          path_from_utf8(pdf_file_name(window.read_text(control::title_box), image_base)));
+    const PageStore store(save_directory.get() / pdf_file_name(window.read_text(control::title_box), image_base));
     // One connection for the whole book, kept from page to page.
     const std::unique_ptr<PageTransfer> transfer = make_page_transfer();
 
@@ -149,8 +148,8 @@ void download_book(Window& window, SaveDirectory& save_directory)
     }
 
     const std::filesystem::path target =
-        save_directory.get() / path_from_utf8(pdf_file_name(window.read_text(control::title_box),
-                                                            window.read_text(control::image_base_box)));
+        save_directory.get() / pdf_file_name(window.read_text(control::title_box),
+                                             window.read_text(control::image_base_box));
     const bool saved = failed_page == 0 && save_pdf_replacing(document.get(), target);
     document.reset(); // the whole PDF is in memory until here; free it before waiting on the user
     if (saved) store.remove();

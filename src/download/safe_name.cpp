@@ -56,7 +56,7 @@ std::filesystem::path safe_file_name(const GbkText& title, std::string_view suff
     return path_from_utf8(safe_name_component(title) + std::string(suffix));
 }
 
-std::string pdf_file_name(const GbkText& title, const GbkText& image_base)
+std::filesystem::path pdf_file_name(const GbkText& title, const GbkText& image_base)
 {
     std::string name = safe_name_component(title);
     if (name.empty()) {
@@ -70,7 +70,7 @@ std::string pdf_file_name(const GbkText& title, const GbkText& image_base)
     }
     if (name.empty()) name = "book";
     if (name.front() == '.') name.front() = '_';
-    return name + ".pdf";
+    return path_from_utf8(name + ".pdf");
 }
 
 } // namespace pagora

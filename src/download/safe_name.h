@@ -28,11 +28,11 @@ std::filesystem::path safe_file_name(const GbkText& title, std::string_view suff
 
 namespace pagora {
 
-// The PDF's file name (UTF-8) for a book: the safe name of its title and
+// The PDF's file name for a book: the safe name of its title and
 // ".pdf". A title that leaves no name takes the name of the book's folder in
 // its image base address (".../books/abc/files/mobile/" gives "abc"), or the
 // host's, so no PDF is ever named ".pdf"; a name starting with "." gets "_"
 // there instead, so the PDF is never a hidden file.
-std::string pdf_file_name(const GbkText& title, const GbkText& image_base);
+std::filesystem::path pdf_file_name(const GbkText& title, const GbkText& image_base);
 
 } // namespace pagora
