@@ -31,7 +31,9 @@ wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMe
 # Cases that read the PDF back with qpdf, a Linux program that a Windows test
 # program cannot run under Wine; the black-box test checks the program's PDFs
 # with qpdf from this side.
-needs_qpdf='^DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|FitsPagesOutsideThePageSizeLimitsIntoThem|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)$'
+# Among them the fault rows that end in a whole PDF: their requests and
+# message are the same under Wine, the PDF's pages are read back on Linux.
+needs_qpdf='^(DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|FitsPagesOutsideThePageSizeLimitsIntoThem|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)|Rows/PageFaults\.EndsAsTheRowSaysWithTheRequestsItSays/(ServiceUnavailableOnce|ServiceUnavailableTwiceWithRetryAfterOneSecond|ResetMidBody|StallPastTheLowSpeedLimit|ClosedBeforeAnswering|EveryTransientStatusOnce|BadGatewayAndGatewayTimeout|RedirectThenImage)|BookConnection\.(AServerThatClosesAfterEachAnswerStillGivesTheWholeBook|AConnectionDroppedBetweenPagesIsMadeAgain))( .*)?$'
 
 echo "test-windows: core suites under Wine"
 wineserver -p

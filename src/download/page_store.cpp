@@ -1,12 +1,10 @@
 #include "download/page_store.h"
 
 #include "download/pdf_file.h"
-#include "download/safe_name.h"
+#include "download/save_calls.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -16,15 +14,16 @@ namespace {
 // First line of every page file; a file without it is not ours.
 constexpr std::string_view magic = "pagora page 1\n";
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
+// The name is put together as a path, never as narrow text: on Windows that
+// would be read in the system's code page, which need not hold the title.
 PageStore::PageStore(const std::filesystem::path& pdf)
-    : folder_(pdf.parent_path() / path_from_utf8("." + utf8_from_path(pdf.filename()) + ".pages"))
 {
+    std::filesystem::path name = ".";
+    name += pdf.filename();
+    name += ".pages";
+    folder_ = pdf.parent_path() / name;
 }
 
 std::filesystem::path PageStore::file_of(int page) const
@@ -66,17 +65,19 @@ bool PageStore::keep(int page, const GbkText& address, const Bytes& body) const
     const std::filesystem::path temporary = create_temporary_beside(target);
     if (temporary.empty()) return false;
     bool written = false;
-    // "r+b", not "wb": the file is new and empty, and truncating it would
-    // make some file systems write it out at once on close.
-    if (std::unique_ptr<std::FILE, FileClose> file{std::fopen(temporary.string().c_str(), "r+b")}) {
+    // Opened by path (wide on Windows), so the name is the one just created.
+    if (std::ofstream file{temporary, std::ios::binary | std::ios::trunc}) {
         const std::string head = std::string(magic) + std::to_string(address.size()) + " " +
                                  std::to_string(body.size()) + "\n" + address.bytes();
-        written = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size() &&
-                  std::fwrite(body.data(), 1, body.size(), file.get()) == body.size();
-        written = std::fclose(file.release()) == 0 && written;
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+        file.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        file.close();
+        written = !file.fail();
     }
-    if (written) std::filesystem::rename(temporary, target, error);
-    if (!written || error) {
+    // The PDF's replacing rename: on Windows it waits out another worker
+    // that holds the page open for reading.
+    if (written) written = save_calls::replace(temporary, target);
+    if (!written) {
         std::filesystem::remove(temporary, error);
         return false;
     }

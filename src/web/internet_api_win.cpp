@@ -54,6 +54,36 @@ struct Handle {
 
 namespace {
 
+thread_local std::uint32_t last_error_number = 0;
+
+// The layer's own numbers (internet_api.h) for WinINet's: most are the same
+// numbers; the certificate and TLS errors WinINet tells apart are folded into
+// the two the layer has.
+std::uint32_t error_number_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_INTERNET_TIMEOUT: return error_timeout;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return error_name_not_resolved;
+    case ERROR_INTERNET_CANNOT_CONNECT: return error_cannot_connect;
+    case ERROR_INTERNET_CONNECTION_ABORTED: return error_connection_aborted;
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: // closed before a whole head arrived
+        return error_connection_reset;
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_INVALID_CERT: return error_invalid_ca;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED: return error_secure_failure;
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INTERNET_INVALID_OPERATION:
+    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
+    default: return error_internal;
+    }
+}
+
 Handle* wrap(HINTERNET handle)
 {
     if (!handle) return nullptr;
@@ -295,7 +325,15 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // every line along and, under Wine, follow a redirect loop without end.
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
 {
-    if (!request || body.size() > MAXDWORD) return false;
+    last_error_number = 0;
+    if (!request) {
+        last_error_number = error_invalid_handle;
+        return false;
+    }
+    if (body.size() > MAXDWORD) {
+        last_error_number = error_internal;
+        return false;
+    }
     std::string block = header_block(headers.view());
     Bytes sent_body = body;
     request->body_read = 0;
@@ -305,13 +343,22 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
                                          static_cast<DWORD>(block.size()),
                                          sent_body.empty() ? nullptr : sent_body.data(),
                                          static_cast<DWORD>(sent_body.size())) != FALSE;
+        if (!request->sent) last_error_number = error_number_of(GetLastError());
         if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
         const std::optional<Redirect> next = redirect_of(*request);
         if (!next) return true;
         if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
         if (next->turns_into_get) sent_body.clear();
-        if (!reopen(*request, *next)) return false;
+        if (!reopen(*request, *next)) {
+            last_error_number = error_number_of(GetLastError());
+            return false;
+        }
     }
+}
+
+std::uint32_t last_error()
+{
+    return last_error_number;
 }
 
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count)

@@ -64,6 +64,7 @@ struct Win32Window::Box {
     std::string written;
     bool edited_since_write = true; // nothing written yet: the control's text counts
     bool writing = false;
+    std::wstring cue; // the hint shown grey while empty and as its tool tip
 };
 
 struct Win32Window::Picture {
@@ -78,7 +79,7 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
     : instance_(instance), program_folder_(std::move(program_folder)), handlers_(std::move(handlers)),
       cover_(std::make_unique<Picture>())
 {
-    INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&common);
 
     NONCLIENTMETRICSW metrics{};
@@ -197,6 +198,10 @@ void Win32Window::create_controls()
     edit(c::source_box, {16, 240, 360, 480}, ES_LEFT, sunken, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL);
     edit(c::image_base_box, {192, 288, 440, 40}, ES_LEFT | ES_AUTOHSCROLL, sunken);
 
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_.load(), nullptr,
+                            instance_, nullptr);
+
     write_text(c::book_address_box, GbkText(site::sample_book_address));
     write_text(c::thread_count_box, "10"_gbk);
 }
@@ -280,6 +285,35 @@ void Win32Window::write_position(std::string_view control, int position)
     on_window_thread([&] {
         if (HWND bar = find(control); bar && control == control::progress_bar)
             SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)), 0);
+    });
+}
+
+// The grey text of an empty box is the edit control's cue banner (common
+// controls 6, which the program's manifest asks for; single-line boxes only);
+// the tool tip shows the hint whatever the box holds.
+void Win32Window::write_cue(std::string_view control, const GbkText& cue)
+{
+    const std::wstring shown = gbk_to_utf16(cue.view());
+    on_window_thread([&] {
+        HWND box = find(control);
+        const auto state = boxes_.find(box);
+        if (state == boxes_.end()) return;
+        Box& hinted = *state->second;
+        if (!hinted.multi_line) {
+            SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
+            InvalidateRect(box, nullptr, TRUE); // Wine's box does not redraw for a new cue itself
+        }
+        if (!tips_) return;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_.load();
+        tool.uId = reinterpret_cast<UINT_PTR>(box);
+        tool.lpszText = const_cast<wchar_t*>(shown.c_str());
+        if (shown.empty()) SendMessageW(tips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        else if (hinted.cue.empty()) SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        else SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        hinted.cue = shown;
     });
 }
 

@@ -41,6 +41,7 @@ public:
     void write_caption(std::string_view control, const GbkText& caption) override;
     void write_picture(std::string_view control, const Bytes& image) override;
     void write_position(std::string_view control, int position) override;
+    void write_cue(std::string_view control, const GbkText& cue) override;
     GbkText clipboard_text() override;
     std::filesystem::path program_folder() override;
     void show_message(const GbkText& text, const GbkText& caption) override;
@@ -75,6 +76,7 @@ private:
     std::map<std::string, HWND, std::less<>> controls_;
     std::map<HWND, std::unique_ptr<Box>> boxes_;
     std::unique_ptr<Picture> cover_;
+    HWND tips_ = nullptr; // the tool tips of the boxes that have a hint
     HFONT font_ = nullptr;
     HBRUSH white_brush_ = nullptr;
     HBRUSH grey_brush_ = nullptr;

@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace pagora::blackbox;
 using namespace pagora::testing;
@@ -51,6 +52,7 @@ public:
     }
 
     std::string book_address() const { return server_.url("/book/38907795.html"); }
+    std::string url_of(const std::string& path) const { return server_.url(path); }
     const pagora::Bytes& image(int page) const { return images_.at(page); }
     // Another body for a page (before the program asks for it).
     void set_image(int page, pagora::Bytes body) { images_[page] = std::move(body); }
@@ -333,6 +335,11 @@ TEST_F(WindowsProgram, NamesTheFolderAndTheFileAfterAChineseTitle)
     const auto box = display->wait_for_window(message_title, 60s);
     ASSERT_TRUE(box.has_value()) << "no completion message";
     ASSERT_NO_FATAL_FAILURE(expect_whole_pdf(book_folder / fs::path(u8"山间小记.pdf"), server, 2));
+    // The pages kept while it downloaded went with the saved PDF, and nothing
+    // was written under a name garbled from the title.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(book_folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{fs::path(u8"山间小记.pdf")});
     close_message(*box);
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
@@ -344,12 +351,50 @@ TEST_F(WindowsProgram, ReportsAPageThatFailsAndWritesNoPdf)
     press_download();
     const auto box = display->wait_for_window(message_title, 60s);
     ASSERT_TRUE(box.has_value()) << "no message";
-    const std::string text = message_text();
-    EXPECT_EQ(text.rfind("下载失败：", 0), 0u) << text;
-    EXPECT_NE(text.find("2"), std::string::npos) << "the message does not name the page: " << text;
+    EXPECT_EQ(message_text(), "下载失败：第 2 页（HTTP 404）");
     EXPECT_FALSE(fs::exists(folder / "Broken Book" / "Broken Book.pdf"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Broken Book"), fs::directory_iterator()), 0)
-        << "something was left in the book's folder";
+    // Only page 1, kept for the next press of 下载.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "Broken Book"))
+        left.push_back(fs::relative(entry.path(), folder / "Broken Book"));
+    EXPECT_EQ(left, (std::vector<fs::path>{".Broken Book.pdf.pages", fs::path(".Broken Book.pdf.pages") / "1.page"}));
+    close_message(*box);
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+// A load that finds no book says why in the title box's grey hint, and 下载
+// then says that there is nothing to download, writing no PDF.
+TEST_F(WindowsProgram, ALoadThatFindsNoBookShowsTheHintAndDownloadSaysWhy)
+{
+    BookServer server("Never Seen", 1);
+    // Dark pixels inside the title box (its border left out): the hint's text.
+    const auto dark_in_title_box = [&](const std::string& name) {
+        const auto shot = screenshot(name);
+        if (!shot) return -1;
+        int dark = 0;
+        for (int y = 7 + 4; y < 7 + 32 - 4; ++y)
+            for (int x = 432 + 4; x < 432 + 192 - 4; ++x) {
+                const std::uint8_t* p =
+                    &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
+                if (p[0] < 200 && p[1] < 200 && p[2] < 200) ++dark;
+            }
+        return dark;
+    };
+    EXPECT_EQ(dark_in_title_box("before-load"), 0) << "the empty title box shows something";
+
+    put_on_clipboard(server.url_of("/book/missing.html"));
+    for (int attempt = 0; attempt < 3 && !server.wait_for_request("/book/missing.html", 10s); ++attempt)
+        double_click_book_address();
+    ASSERT_TRUE(server.wait_for_request("/book/missing.html", 1s)) << "the page was not asked for";
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(dark_in_title_box("no-book-hint"), 20) << "no hint in the empty title box";
+
+    press_download();
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no message";
+    EXPECT_EQ(message_text(), "下载失败：没有可下载的页（页数 0）");
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
     close_message(*box);
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }

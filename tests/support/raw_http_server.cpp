@@ -62,14 +62,26 @@ std::string full_response(int status, std::string_view body, std::string_view ex
     return out;
 }
 
+// Waits for the next bytes of a request, or until the server stops: a client
+// that keeps an idle connection in its pool must not hold the server's end
+// (under Wine, shutting the socket down does not wake a read that waits).
+bool readable_before_stop(loopback::Socket socket, const std::atomic<bool>& stopping)
+{
+    while (!stopping)
+        if (loopback::wait_readable(socket, std::chrono::milliseconds(50))) return true;
+    return false;
+}
+
 // Reads from the connection until `received` holds a request head and its
 // body (by Content-Length); bytes after them stay in `received` for the next
-// request. False when the peer ends first.
-bool read_request(loopback::Socket socket, std::string& received, RawRequest& request, Connection& connection)
+// request. False when the peer ends first, or the server stops.
+bool read_request(loopback::Socket socket, std::string& received, RawRequest& request, Connection& connection,
+                  const std::atomic<bool>& stopping)
 {
     char buffer[16384];
     std::size_t head_end = received.find("\r\n\r\n");
     while (head_end == std::string::npos) {
+        if (!readable_before_stop(socket, stopping)) return false;
         const long n = loopback::receive(socket, buffer, sizeof buffer);
         if (n <= 0) return false;
         received.append(buffer, static_cast<std::size_t>(n));
@@ -196,7 +208,7 @@ void RawHttpServer::serve(loopback::Socket socket, int number)
         RawRequest request;
         request.connection = number;
         request.received = std::chrono::steady_clock::now();
-        if (!read_request(socket, received, request, connection)) break;
+        if (!read_request(socket, received, request, connection, stopping_)) break;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);

@@ -103,6 +103,57 @@ TEST_F(ShownWindow, ProgressBarShowsItsPositionWithinItsRange)
     }
 }
 
+// The hint of the title box: grey in the empty box (the edit control's cue
+// banner) and the box's tool tip; an empty hint removes both.
+TEST_F(ShownWindow, TheHintIsTheBoxsCueBannerAndItsToolTip)
+{
+    HWND box = window_->control_handle(control::title_box);
+    const auto cue_banner = [&] {
+        wchar_t text[256] = {};
+        return SendMessageW(box, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(text), std::size(text))
+                   ? std::wstring(text)
+                   : std::wstring(L"(none)");
+    };
+    const auto tool_tip = [&]() -> std::wstring {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            GetWindowThreadProcessId(window_->handle(), nullptr),
+            [](HWND window, LPARAM out) {
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, std::size(name));
+                if (std::wstring(name) != TOOLTIPS_CLASSW) return TRUE;
+                *reinterpret_cast<HWND*>(out) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (!found) return L"(no tool tips)";
+        if (SendMessageW(found, TTM_GETTOOLCOUNT, 0, 0) == 0) return L"";
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = window_->handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(box);
+        tool.lpszText = text;
+        SendMessageW(found, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+        return text;
+    };
+    const std::pair<GbkText, std::wstring> cases[] = {
+        {GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA" "HTTP 404"), L"\u672A\u80FD\u8F7D\u5165\uFF1AHTTP 404"}, // 未能载入：
+        {"second hint"_gbk, L"second hint"},
+        {GbkText(), L""},
+    };
+    for (const auto& [cue, shown] : cases) {
+        from_worker([&, &cue = cue] {
+            window_->write_cue(control::title_box, cue);
+            return 0;
+        });
+        EXPECT_EQ(cue_banner(), shown);
+        EXPECT_EQ(tool_tip(), shown);
+        EXPECT_TRUE(from_worker([&] { return window_->read_text(control::title_box); }).empty())
+            << "the hint went into the box's text";
+    }
+}
+
 TEST_F(ShownWindow, TheClipboardIsReadAsUnicodeAndBroughtIntoCodePage936)
 {
     const std::wstring address = L"http://example.com/\u4E66/1.html"; // 书

@@ -1,0 +1,305 @@
+// The page transfer over the system's WinINet: one internet handle per
+// PageTransfer, kept from one GET to the next. WinINet keeps a connection
+// whose answer was read to its end in the pool of that handle, with its TLS
+// session and name lookup, and takes it again for the next request to the
+// same server; a pooled connection the server has closed is made again.
+// Redirects are followed here, not by WinINet, so that the cap on them and the
+// rule that only http and https are followed hold as they do elsewhere.
+#include "download/page_transfer.h"
+
+#include "web/codepage.h"
+#include "web/transfer_limits.h"
+#include "web/url.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pagora {
+namespace {
+
+// As many as the libcurl transfer follows; the one after them fails.
+constexpr int most_redirects = 10;
+constexpr const char* agent_name = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// Given with the send, the lines follow Host and User-Agent. HTTP/1.0 closes
+// after each answer unless the request asks otherwise.
+constexpr std::string_view request_headers = "Accept: */*\r\nConnection: keep-alive";
+// Most that an announced length makes us reserve ahead: a server's claim is
+// not trusted further; beyond it the buffer grows as the bytes come.
+constexpr std::size_t most_reserved_ahead = std::size_t(32) << 20;
+
+struct InternetClose {
+    void operator()(void* handle) const { InternetCloseHandle(handle); }
+};
+using Internet = std::unique_ptr<void, InternetClose>;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+bool is_http_or_https(std::string_view url)
+{
+    return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
+}
+
+DWORD milliseconds(std::chrono::milliseconds span)
+{
+    return static_cast<DWORD>(std::clamp<long long>(span.count(), 1, LONG_MAX));
+}
+
+// WinINet takes its timeouts per handle and, depending on the version, reads
+// them from the request, its connection or the internet handle: each gets them.
+void set_timeouts(HINTERNET handle, const TransferLimits& limits)
+{
+    DWORD connect = milliseconds(limits.connect_timeout);
+    DWORD stall = milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(limits.stall_timeout));
+    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
+    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
+}
+
+struct Target {
+    bool secure = false;
+    std::string host;
+    INTERNET_PORT port = 0;
+    std::string object; // path and query
+};
+
+std::optional<Target> crack(const std::string& url)
+{
+    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
+    std::string path(url.size() + 1, '\0');
+    std::string extra(url.size() + 1, '\0');
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = static_cast<DWORD>(host.size());
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+    if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return std::nullopt;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    Target target;
+    target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    target.host.assign(host.data(), parts.dwHostNameLength);
+    target.port = parts.nPort;
+    target.object.assign(path.data(), parts.dwUrlPathLength);
+    target.object.append(extra.data(), parts.dwExtraInfoLength);
+    target.object.resize(std::min(target.object.find('#'), target.object.size())); // the client's own
+    if (target.object.empty() || target.object.front() != '/') target.object = "/" + target.object;
+    if (target.host.empty()) return std::nullopt;
+    return target;
+}
+
+std::optional<DWORD> number_header(HINTERNET request, DWORD query)
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (!HttpQueryInfoA(request, query | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr)) return std::nullopt;
+    return value;
+}
+
+std::string text_header(HINTERNET request, DWORD query)
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        value.assign(size + 1, '\0');
+        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
+    }
+    value.resize(size);
+    return value;
+}
+
+// The address a Location value names, relative ones taken against `base`.
+std::string resolve(const std::string& base, const std::string& location)
+{
+    std::string combined(base.size() + location.size() + 64, '\0');
+    DWORD size = static_cast<DWORD>(combined.size());
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return {};
+    combined.resize(size);
+    return wire_address(utf8_to_gbk(combined));
+}
+
+bool is_redirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What a WinINet error number (or a socket's, passed through) means for the page.
+TransferFault fault_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_INTERNET_TIMEOUT: return TransferFault::timed_out;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return TransferFault::host_not_found;
+    case ERROR_INTERNET_CANNOT_CONNECT: return TransferFault::refused;
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: // closed before a whole head arrived
+        return TransferFault::reset;
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_INVALID_CERT: return TransferFault::untrusted;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED: return TransferFault::tls_failed;
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+    case ERROR_INTERNET_INVALID_URL: return TransferFault::not_web_address;
+    default: return TransferFault::other;
+    }
+}
+
+TransferResult failed(TransferFault fault, Bytes body = {})
+{
+    TransferResult result;
+    result.fault = fault;
+    result.body = std::move(body);
+    return result;
+}
+
+class WinInetPageTransfer final : public PageTransfer {
+public:
+    WinInetPageTransfer() : session_(InternetOpenA(agent_name, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
+
+    TransferResult get(const GbkText& address) override
+    {
+        std::string url = wire_address(address);
+        if (!is_http_or_https(url)) return failed(TransferFault::not_web_address);
+        if (!session_) return failed(TransferFault::other);
+
+        const TransferLimits limits = transfer_limits();
+        const auto deadline = std::chrono::steady_clock::now() + limits.total_timeout;
+        set_timeouts(session_.get(), limits);
+
+        for (int hop = 0;; ++hop) {
+            const std::optional<Target> target = crack(url);
+            if (!target) return failed(TransferFault::not_web_address);
+            HINTERNET connection = connection_to(*target, limits);
+            if (!connection) return failed(fault_of(GetLastError()));
+            // Never from or into the cache; redirects are followed below.
+            DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                          INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
+            if (target->secure) flags |= INTERNET_FLAG_SECURE;
+            const Internet request(
+                HttpOpenRequestA(connection, "GET", target->object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0));
+            if (!request) return failed(fault_of(GetLastError()));
+            set_timeouts(request.get(), limits);
+            if (!HttpSendRequestA(request.get(), request_headers.data(), static_cast<DWORD>(request_headers.size()),
+                                  nullptr, 0))
+                return failed(fault_of(GetLastError()));
+
+            const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
+            if (is_redirect(status)) {
+                const std::string location = text_header(request.get(), HTTP_QUERY_LOCATION);
+                if (!location.empty()) {
+                    if (hop == most_redirects) return failed(TransferFault::too_many_redirects);
+                    // The answer is read to its end so its connection goes
+                    // back to the pool for the next request.
+                    TransferResult ignored;
+                    read_body(request.get(), limits, deadline, ignored);
+                    url = resolve(url, location);
+                    if (!is_http_or_https(url)) return failed(TransferFault::not_web_address);
+                    continue;
+                }
+            }
+
+            TransferResult result;
+            result.status = static_cast<long>(status);
+            result.retry_after = text_header(request.get(), HTTP_QUERY_RETRY_AFTER);
+            read_body(request.get(), limits, deadline, result);
+            return result;
+        }
+    }
+
+private:
+    // The connection handle for the target's server, kept while the pages
+    // come from there. (It names the server; the network connections under
+    // it are WinINet's, pooled per internet handle.)
+    HINTERNET connection_to(const Target& target, const TransferLimits& limits)
+    {
+        if (!connection_ || target.host != host_ || target.port != port_) {
+            connection_.reset(InternetConnectA(session_.get(), target.host.c_str(), target.port, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 0));
+            host_ = target.host;
+            port_ = target.port;
+        }
+        if (connection_) set_timeouts(connection_.get(), limits);
+        return connection_.get();
+    }
+
+    // Reads the body into the result, telling a whole one from one that
+    // broke off, stalled, took too long or reached the cap.
+    static void read_body(HINTERNET request, const TransferLimits& limits,
+                          std::chrono::steady_clock::time_point deadline, TransferResult& result)
+    {
+        const std::optional<DWORD> announced = number_header(request, HTTP_QUERY_CONTENT_LENGTH);
+        if (announced && *announced > 0)
+            result.body.reserve(std::min({std::size_t(*announced), limits.max_body_bytes, most_reserved_ahead}));
+        std::array<std::uint8_t, 64 * 1024> chunk{};
+        auto last_bytes = std::chrono::steady_clock::now();
+        // A read that ends after the stall time without a byte is a stall,
+        // whatever the WinINet at hand reports for it (Wine's does not report
+        // a timeout).
+        const auto stalled = [&] {
+            return std::chrono::steady_clock::now() - last_bytes >= limits.stall_timeout * 9 / 10;
+        };
+        for (;;) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                result.fault = TransferFault::timed_out;
+                return;
+            }
+            const std::size_t room = limits.max_body_bytes - result.body.size();
+            // One byte past the cap tells a body of exactly the cap from a longer one.
+            DWORD read = 0;
+            const DWORD wanted = static_cast<DWORD>(std::min(chunk.size(), room + 1));
+            if (!InternetReadFile(request, chunk.data(), wanted, &read)) {
+                const TransferFault fault = fault_of(GetLastError());
+                result.fault = fault == TransferFault::timed_out || stalled() ? TransferFault::timed_out
+                                                                             : TransferFault::cut_short;
+                return;
+            }
+            if (read == 0) break;
+            last_bytes = std::chrono::steady_clock::now();
+            if (read > room) {
+                result.body.insert(result.body.end(), chunk.begin(), chunk.begin() + room);
+                result.fault = TransferFault::too_large;
+                return;
+            }
+            result.body.insert(result.body.end(), chunk.begin(), chunk.begin() + read);
+        }
+        // WinINet ends a body that broke off like a whole one: the announced
+        // length tells them apart.
+        if (announced && result.body.size() < *announced)
+            result.fault = stalled() ? TransferFault::timed_out : TransferFault::cut_short;
+    }
+
+    Internet session_;
+    Internet connection_;
+    std::string host_;
+    INTERNET_PORT port_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<PageTransfer> make_page_transfer()
+{
+    return std::make_unique<WinInetPageTransfer>();
+}
+
+} // namespace pagora
