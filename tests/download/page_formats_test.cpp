@@ -8,6 +8,7 @@
 #include "download/pdf_pages.h"
 
 #include "download_fixture.h"
+#include "jpeg_encoder.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "shell_command.h"
@@ -96,36 +97,6 @@ double psnr(const Rgb& a, const Rgb& b)
     }
     if (sum == 0) return INFINITY;
     return 10 * std::log10(255.0 * 255.0 / (sum / double(a.samples.size())));
-}
-
-// A CMYK JPEG as libjpeg writes it without the Adobe marker: the samples are
-// stored as they are, not inverted.
-Bytes cmyk_jpeg_without_adobe_marker(const Bytes& cmyk, int width, int height)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    info.write_Adobe_marker = FALSE;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(cmyk.data() + info.next_scanline * static_cast<std::size_t>(width) * 4);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
 }
 
 // A colour JPEG decoded by libjpeg, as a PPM.
@@ -253,7 +224,7 @@ protected:
                 .has_value();
         EXPECT_TRUE(sources_made);
         if (!*row.make) {
-            const Bytes body = cmyk_jpeg_without_adobe_marker(file_bytes(prefix + ".cmyk"), row.width, row.height);
+            const Bytes body = testing::encode_cmyk_jpeg(row.width, row.height, 95, file_bytes(prefix + ".cmyk"), false);
             std::ofstream(prefix + "-body", std::ios::binary)
                 .write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
             return body;

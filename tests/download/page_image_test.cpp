@@ -8,14 +8,12 @@
 #include "download/pdf_pages.h"
 
 #include "download_fixture.h"
+#include "jpeg_encoder.h"
 #include "picture_bodies.h"
 
 #include <algorithm>
-#include <cstdio> // jpeglib.h needs FILE
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <jpeglib.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -41,30 +39,7 @@ Bytes cmyk_jpeg_of(const Pixels& p, bool adobe)
         }
         inks.push_back(static_cast<std::uint8_t>(adobe ? 255 - black : black));
     }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(p.width);
-    info.image_height = static_cast<JDIMENSION>(p.height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    info.write_Adobe_marker = adobe ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = inks.data() + info.next_scanline * static_cast<std::size_t>(p.width) * 4;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return testing::encode_cmyk_jpeg(p.width, p.height, 95, inks, adobe);
 }
 
 double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)

@@ -12,4 +12,10 @@ namespace pagora::testing {
 // quality of 1 to 100.
 Bytes encode_jpeg(int width, int height, int quality, const std::vector<unsigned char>& rgb);
 
+// Baseline CMYK JPEG of ink samples (C, M, Y, K a pixel, rows top to bottom),
+// stored as given. With the Adobe marker it is the kind that programs writing
+// it store with inverted inks: the caller gives the inks inverted then.
+Bytes encode_cmyk_jpeg(int width, int height, int quality, const std::vector<unsigned char>& inks,
+                       bool adobe_marker);
+
 } // namespace pagora::testing
