@@ -10,6 +10,7 @@
 #include "web/codepage.h"
 #include "web/transfer_limits.h"
 #include "web/url.h"
+#include "web/wininet_url_win.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -68,40 +69,6 @@ void set_timeouts(HINTERNET handle, const TransferLimits& limits)
     InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
     InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
     InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
-}
-
-struct Target {
-    bool secure = false;
-    std::string host;
-    INTERNET_PORT port = 0;
-    std::string object; // path and query
-};
-
-std::optional<Target> crack(const std::string& url)
-{
-    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
-    std::string path(url.size() + 1, '\0');
-    std::string extra(url.size() + 1, '\0');
-    URL_COMPONENTSA parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host.data();
-    parts.dwHostNameLength = static_cast<DWORD>(host.size());
-    parts.lpszUrlPath = path.data();
-    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-    parts.lpszExtraInfo = extra.data();
-    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
-    if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return std::nullopt;
-    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
-    Target target;
-    target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    target.host.assign(host.data(), parts.dwHostNameLength);
-    target.port = parts.nPort;
-    target.object.assign(path.data(), parts.dwUrlPathLength);
-    target.object.append(extra.data(), parts.dwExtraInfoLength);
-    target.object.resize(std::min(target.object.find('#'), target.object.size())); // the client's own
-    if (target.object.empty() || target.object.front() != '/') target.object = "/" + target.object;
-    if (target.host.empty()) return std::nullopt;
-    return target;
 }
 
 std::optional<DWORD> number_header(HINTERNET request, DWORD query)
@@ -188,7 +155,7 @@ public:
         set_timeouts(session_.get(), limits);
 
         for (int hop = 0;; ++hop) {
-            const std::optional<Target> target = crack(url);
+            const std::optional<WebTarget> target = crack_web_address(url);
             if (!target) return failed(TransferFault::not_web_address);
             HINTERNET connection = connection_to(*target, limits);
             if (!connection) return failed(fault_of(GetLastError()));
@@ -231,7 +198,7 @@ private:
     // The connection handle for the target's server, kept while the pages
     // come from there. (It names the server; the network connections under
     // it are WinINet's, pooled per internet handle.)
-    HINTERNET connection_to(const Target& target, const TransferLimits& limits)
+    HINTERNET connection_to(const WebTarget& target, const TransferLimits& limits)
     {
         if (!connection_ || target.host != host_ || target.port != port_) {
             connection_.reset(InternetConnectA(session_.get(), target.host.c_str(), target.port, nullptr, nullptr,

@@ -2,6 +2,7 @@
 
 #include "web/transfer_limits.h"
 #include "web/url.h"
+#include "web/wininet_url_win.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -184,32 +185,17 @@ std::optional<Redirect> redirect_of(const Handle& request)
         return std::nullopt;
     combined.resize(length);
 
-    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
-    std::string path(combined.size() + 1, '\0');
-    std::string extra(combined.size() + 1, '\0');
-    URL_COMPONENTSA parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host.data();
-    parts.dwHostNameLength = static_cast<DWORD>(host.size());
-    parts.lpszUrlPath = path.data();
-    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-    parts.lpszExtraInfo = extra.data();
-    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
-    if (!InternetCrackUrlA(combined.c_str(), static_cast<DWORD>(combined.size()), 0, &parts)) return std::nullopt;
-    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    const std::optional<WebTarget> target = crack_web_address(combined);
+    if (!target) return std::nullopt;
+    if (target->secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;
+    if (!target->secure && secure && !(request.flags & flag_ignore_redirect_to_http)) return std::nullopt;
     Redirect next;
-    next.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    if (next.secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;
-    if (!next.secure && secure && !(request.flags & flag_ignore_redirect_to_http)) return std::nullopt;
-    next.host.assign(host.data(), parts.dwHostNameLength);
-    next.port = parts.nPort;
-    next.object = wire_address(GbkText(std::string(path.data(), parts.dwUrlPathLength) +
-                                       std::string(extra.data(), parts.dwExtraInfoLength)));
-    next.object.resize(std::min(next.object.find('#'), next.object.size()));
-    if (next.object.empty() || next.object.front() != '/') next.object.insert(0, "/");
+    next.secure = target->secure;
+    next.host = target->host;
+    next.port = target->port;
+    next.object = wire_address(GbkText(target->object));
     next.turns_into_get = (status == 303 && request.verb != "HEAD") ||
                           ((status == 301 || status == 302) && request.verb == "POST");
-    if (next.host.empty()) return std::nullopt;
     return next;
 }
 

@@ -1,0 +1,35 @@
+#include "web/wininet_url_win.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pagora {
+
+std::optional<WebTarget> crack_web_address(const std::string& address)
+{
+    std::array<char, INTERNET_MAX_HOST_NAME_LENGTH> host{};
+    std::string path(address.size() + 1, '\0');
+    std::string extra(address.size() + 1, '\0');
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = static_cast<DWORD>(host.size());
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+    if (!InternetCrackUrlA(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) return std::nullopt;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    WebTarget target;
+    target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    target.host.assign(host.data(), parts.dwHostNameLength);
+    target.port = parts.nPort;
+    target.object.assign(path.data(), parts.dwUrlPathLength);
+    target.object.append(extra.data(), parts.dwExtraInfoLength);
+    target.object.resize(std::min(target.object.find('#'), target.object.size())); // the client's own
+    if (target.object.empty() || target.object.front() != '/') target.object.insert(0, "/");
+    if (target.host.empty()) return std::nullopt;
+    return target;
+}
+
+} // namespace pagora
