@@ -79,32 +79,12 @@ std::optional<DWORD> number_header(HINTERNET request, DWORD query)
     return value;
 }
 
-std::string text_header(HINTERNET request, DWORD query)
-{
-    std::string value(2048, '\0');
-    DWORD size = static_cast<DWORD>(value.size());
-    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-        value.assign(size + 1, '\0');
-        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
-    }
-    value.resize(size);
-    return value;
-}
-
 // The address a Location value names, relative ones taken against `base`.
 std::string resolve(const std::string& base, const std::string& location)
 {
-    std::string combined(base.size() + location.size() + 64, '\0');
-    DWORD size = static_cast<DWORD>(combined.size());
-    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return {};
-    combined.resize(size);
+    const std::string combined = combine_web_address(base, location);
+    if (combined.empty()) return {};
     return wire_address(utf8_to_gbk(combined));
-}
-
-bool is_redirect(DWORD status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // What a WinINet error number (or a socket's, passed through) means for the page.
@@ -172,8 +152,8 @@ public:
                 return failed(fault_of(GetLastError()));
 
             const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
-            if (is_redirect(status)) {
-                const std::string location = text_header(request.get(), HTTP_QUERY_LOCATION);
+            if (is_redirect_status(status)) {
+                const std::string location = header_text(request.get(), HTTP_QUERY_LOCATION);
                 if (!location.empty()) {
                     if (hop == most_redirects) return failed(TransferFault::too_many_redirects);
                     // The answer is read to its end so its connection goes
@@ -188,7 +168,7 @@ public:
 
             TransferResult result;
             result.status = static_cast<long>(status);
-            result.retry_after = text_header(request.get(), HTTP_QUERY_RETRY_AFTER);
+            result.retry_after = header_text(request.get(), HTTP_QUERY_RETRY_AFTER);
             read_body(request.get(), limits, deadline, result);
             return result;
         }

@@ -151,19 +151,6 @@ bool same_name(std::string_view a, std::string_view b)
            });
 }
 
-std::string header_text(HINTERNET request, DWORD query)
-{
-    std::string value(2048, '\0');
-    DWORD size = static_cast<DWORD>(value.size());
-    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-        value.assign(size + 1, '\0');
-        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
-    }
-    value.resize(size);
-    return value;
-}
-
 // Where the response of the request sends it next, if it is a redirect that
 // the request's flags let it follow.
 std::optional<Redirect> redirect_of(const Handle& request)
@@ -172,19 +159,15 @@ std::optional<Redirect> redirect_of(const Handle& request)
     DWORD size = sizeof status;
     if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
         return std::nullopt;
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    if (!is_redirect_status(status)) return std::nullopt;
     const std::string location = header_text(request.handle, HTTP_QUERY_LOCATION);
     if (location.empty()) return std::nullopt;
 
     const bool secure = (request.flags & flag_secure) != 0;
     const std::string base = std::string(secure ? "https://" : "http://") + request.host + ":" +
                              std::to_string(request.port != 0 ? request.port : secure ? 443 : 80) + request.object;
-    std::string combined(base.size() + location.size() + 64, '\0');
-    DWORD length = static_cast<DWORD>(combined.size());
-    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &length, ICU_NO_ENCODE))
-        return std::nullopt;
-    combined.resize(length);
-
+    const std::string combined = combine_web_address(base, location);
+    if (combined.empty()) return std::nullopt;
     const std::optional<WebTarget> target = crack_web_address(combined);
     if (!target) return std::nullopt;
     if (target->secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;

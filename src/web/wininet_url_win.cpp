@@ -32,4 +32,31 @@ std::optional<WebTarget> crack_web_address(const std::string& address)
     return target;
 }
 
+std::string combine_web_address(const std::string& base, const std::string& location)
+{
+    std::string combined(base.size() + location.size() + 64, '\0');
+    DWORD size = static_cast<DWORD>(combined.size());
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return {};
+    combined.resize(size);
+    return combined;
+}
+
+std::string header_text(HINTERNET request, DWORD query)
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        value.assign(size + 1, '\0');
+        if (!HttpQueryInfoA(request, query, value.data(), &size, nullptr)) return {};
+    }
+    value.resize(size);
+    return value;
+}
+
+bool is_redirect_status(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace pagora

@@ -8,8 +8,10 @@
 
 namespace pagora {
 
-// An http or https address as WinINet cracks it, for the two clients of the
-// Windows internet layer: the web page request and the page transfer.
+// What the two WinINet clients share, the web page request and the page
+// transfer: addresses as WinINet cracks and combines them, and header queries.
+
+// An http or https address as WinINet cracks it.
 struct WebTarget {
     bool secure = false;
     std::string host;
@@ -19,5 +21,15 @@ struct WebTarget {
 
 // Nothing for an address that is not http or https or has no host.
 std::optional<WebTarget> crack_web_address(const std::string& address);
+
+// The address a Location value names, a relative one taken against `base`;
+// empty when WinINet cannot combine them.
+std::string combine_web_address(const std::string& base, const std::string& location);
+
+// A response header's text (HTTP_QUERY_...); empty when the response has none.
+std::string header_text(HINTERNET request, DWORD query);
+
+// The statuses whose Location both clients follow.
+bool is_redirect_status(DWORD status);
 
 } // namespace pagora
