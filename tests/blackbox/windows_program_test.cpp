@@ -7,11 +7,13 @@
 // manager): a 3-pixel fixed frame and a 19-pixel caption, so the client area
 // starts 3 pixels right of and 22 pixels below the window's corner.
 #include "child_process.h"
+#include "fake_book_site.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "picture_bodies.h"
 #include "ppm_image.h"
 #include "raw_http_server.h"
+#include "window_screenshot.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
@@ -39,67 +41,28 @@ const std::string message_title = "信息：";
 constexpr int client_x = 3;
 constexpr int client_y = 22;
 
-// A book of the given pages, each a JPEG of its own size; a page listed as
-// failing answers with an error page instead.
-class BookServer {
+// The fake book site with the given pages, each a JPEG of its own size, kept
+// to compare with the PDF; a page listed as failing is left out, so it
+// answers with the site's error page.
+class BookServer : public FakeBookSite {
 public:
-    BookServer(std::string title, int pages, int failing_page = 0)
-        : title_(std::move(title)), failing_page_(failing_page),
-          server_([this](const RawRequest& request, Connection& connection) { answer(request, connection); })
+    BookServer(const std::string& title, int pages, int failing_page = 0)
     {
-        for (int page = 1; page <= pages; ++page) images_[page] = make_jpeg(60 + page * 20, 80 + page * 10, page);
-        pages_ = pages;
+        set_title(title);
+        set_page_count(std::to_string(pages));
+        for (int page = 1; page <= pages; ++page)
+            if (page != failing_page) set_page(page, make_jpeg(60 + page * 20, 80 + page * 10, page));
     }
-
-    std::string book_address() const { return server_.url("/book/38907795.html"); }
-    std::string url_of(const std::string& path) const { return server_.url(path); }
-    const pagora::Bytes& image(int page) const { return images_.at(page); }
     // Another body for a page (before the program asks for it).
-    void set_image(int page, pagora::Bytes body) { images_[page] = std::move(body); }
-    std::vector<std::string> targets() const
+    void set_page(int page, pagora::Bytes body)
     {
-        std::vector<std::string> seen;
-        for (const auto& request : server_.requests()) seen.push_back(request.target);
-        return seen;
+        set_image(page, body);
+        images_[page] = std::move(body);
     }
-    bool wait_for_request(const std::string& target, std::chrono::milliseconds timeout) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& seen : targets())
-                if (seen == target) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    std::vector<RawRequest> requests() const { return server_.requests(); }
+    const pagora::Bytes& image(int page) const { return images_.at(page); }
 
 private:
-    void answer(const RawRequest& request, Connection& connection)
-    {
-        if (request.target == "/book/38907795.html") {
-            const std::string page = "<html><body>\n<script>var book = { title: \"" + title_ + "\", pages: \"" +
-                                     std::to_string(pages_) + "\", };</script>\n" +
-                                     "<input class=\"form-control af-left\" readonly value=\"" + server_.url("/book/") +
-                                     "index.html\">\n <p>share</p>\n</body></html>\n";
-            connection.send(RawHttpServer::response(200, page, "", "text/html; charset=utf-8"));
-            return;
-        }
-        const std::string prefix = "/book/files/mobile/";
-        const int page = request.target.rfind(prefix, 0) == 0 ? std::atoi(request.target.c_str() + prefix.size()) : 0;
-        if (page == failing_page_ || images_.count(page) == 0) {
-            connection.send(RawHttpServer::response(404, "<html>not found</html>", "", "text/html"));
-            return;
-        }
-        const auto& body = images_.at(page);
-        connection.send(RawHttpServer::response(200, std::string(body.begin(), body.end()), "", "image/jpeg"));
-    }
-
-    std::string title_;
-    int pages_ = 0;
-    int failing_page_ = 0;
     std::map<int, pagora::Bytes> images_;
-    RawHttpServer server_;
 };
 
 class WindowsProgram : public ::testing::Test {
@@ -189,11 +152,26 @@ protected:
 
     std::optional<PpmImage> screenshot(const std::string& name)
     {
-        const auto png = folder / (name + ".png");
-        const auto ppm = folder / (name + ".ppm");
-        display->run("import -window " + window_id + " " + shell_quote(png.string()));
-        display->run("import -window " + window_id + " -depth 8 " + shell_quote(ppm.string()));
-        return read_ppm(ppm.string());
+        return window_screenshot(*display, window_id, folder, name);
+    }
+
+    // The cover fills its box stretched: every cover of these tests runs from
+    // dark at its top left corner to light red and green at its bottom right.
+    void expect_cover_fills_its_box(const std::string& shot_name)
+    {
+        std::this_thread::sleep_for(500ms);
+        const auto shot = screenshot(shot_name);
+        ASSERT_TRUE(shot.has_value());
+        const auto pixel = [&](int x, int y) {
+            const std::uint8_t* p =
+                &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const auto top_left = pixel(16 + 4, 8 + 4);
+        const auto bottom_right = pixel(16 + 116 - 5, 8 + 160 - 5);
+        EXPECT_LT(top_left[0] + top_left[1], 80) << shot_name << ": no cover at the box's top left corner";
+        EXPECT_GT(bottom_right[0], 180) << shot_name << ": the cover does not reach the box's right edge";
+        EXPECT_GT(bottom_right[1], 180) << shot_name << ": the cover does not reach the box's bottom edge";
     }
 
     // Loads the book from the clipboard address and waits for its folder.
@@ -239,18 +217,7 @@ TEST_F(WindowsProgram, LoadsTheBookFromTheClipboardShowsTheCoverAndSavesThePdf)
 
     // The cover fills the box stretched: page 1 runs from dark at its top left
     // corner to light red and green at its bottom right.
-    std::this_thread::sleep_for(500ms);
-    const auto shot = screenshot("book-loaded");
-    ASSERT_TRUE(shot.has_value());
-    const auto pixel = [&](int x, int y) {
-        const std::uint8_t* p = &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    };
-    const auto top_left = pixel(16 + 4, 8 + 4);
-    const auto bottom_right = pixel(16 + 116 - 5, 8 + 160 - 5);
-    EXPECT_LT(top_left[0] + top_left[1], 80) << "no cover at the box's top left corner";
-    EXPECT_GT(bottom_right[0], 180) << "the cover does not reach the box's right edge";
-    EXPECT_GT(bottom_right[1], 180) << "the cover does not reach the box's bottom edge";
+    expect_cover_fills_its_box("book-loaded");
 
     press_download();
     const auto box = display->wait_for_window(message_title, 60s);
@@ -286,23 +253,12 @@ TEST_P(WindowsProgramFormats, ShowsTheCoverAndSavesThePages)
     BookServer server("Formats", 2);
     // Dark at the top left corner, light red and green at the bottom right.
     const pagora::Pixels cover = picture(96, 128, 3, false);
-    server.set_image(1, kind == "png" ? png_of(cover) : webp_of(cover, kind == "lossless webp"));
+    server.set_page(1, kind == "png" ? png_of(cover) : webp_of(cover, kind == "lossless webp"));
     ASSERT_NO_FATAL_FAILURE(load_book(server, folder / "Formats"));
 
-    std::this_thread::sleep_for(500ms);
     std::string shot_name = "cover-" + kind;
     std::replace(shot_name.begin(), shot_name.end(), ' ', '-');
-    const auto shot = screenshot(shot_name);
-    ASSERT_TRUE(shot.has_value());
-    const auto pixel = [&](int x, int y) {
-        const std::uint8_t* p = &shot->rgb[(static_cast<std::size_t>(client_y + y) * shot->width + client_x + x) * 3];
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    };
-    const auto top_left = pixel(16 + 4, 8 + 4);
-    const auto bottom_right = pixel(16 + 116 - 5, 8 + 160 - 5);
-    EXPECT_LT(top_left[0] + top_left[1], 80) << "no " << kind << " cover at the box's top left corner";
-    EXPECT_GT(bottom_right[0], 180) << "the cover does not reach the box's right edge";
-    EXPECT_GT(bottom_right[1], 180) << "the cover does not reach the box's bottom edge";
+    expect_cover_fills_its_box(shot_name);
 
     press_download();
     const auto box = display->wait_for_window(message_title, 60s);
@@ -382,7 +338,7 @@ TEST_F(WindowsProgram, ALoadThatFindsNoBookShowsTheHintAndDownloadSaysWhy)
     };
     EXPECT_EQ(dark_in_title_box("before-load"), 0) << "the empty title box shows something";
 
-    put_on_clipboard(server.url_of("/book/missing.html"));
+    put_on_clipboard(server.url("/book/missing.html"));
     for (int attempt = 0; attempt < 3 && !server.wait_for_request("/book/missing.html", 10s); ++attempt)
         double_click_book_address();
     ASSERT_TRUE(server.wait_for_request("/book/missing.html", 1s)) << "the page was not asked for";

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "ppm_image.h"
+#include "window_screenshot.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +45,9 @@ protected:
         window_id = *id;
     }
 
-    // Saves the window as PNG for people and as PPM for the test.
     std::optional<PpmImage> screenshot(const std::string& name)
     {
-        const auto png = folder / (name + ".png");
-        const auto ppm = folder / (name + ".ppm");
-        display->run("import -window " + window_id + " " + shell_quote(png.string()));
-        display->run("import -window " + window_id + " -depth 8 " + shell_quote(ppm.string()));
-        return read_ppm(ppm.string());
+        return window_screenshot(*display, window_id, folder, name);
     }
 
     // The whole screen as PNG, for people to look at.
