@@ -13,6 +13,10 @@ namespace pagora::bench {
 BookServer::BookServer(const std::filesystem::path& book_folder, std::chrono::milliseconds slow_delay)
     : slow_delay_(slow_delay), server_(std::make_unique<httplib::Server>())
 {
+    // A kept-alive connection holds one of the pool's threads while it is
+    // open: enough of them for a proxy's kept connections and many downloads
+    // in parallel.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     for (const auto& entry : std::filesystem::recursive_directory_iterator(book_folder)) {
         if (entry.is_regular_file())
             files_[entry.path().lexically_relative(book_folder).generic_string()] = read_whole_file(entry.path());

@@ -20,6 +20,8 @@ int download_command(const Arguments& args)
     const GbkText image_base(argument(args, 0, "IMAGE_BASE_URL"));
     const GbkText pages(argument(args, 1, "PAGES"));
     const std::filesystem::path output_folder = argument(args, 2, "OUTPUT_FOLDER");
+    // The thread count box as the user leaves it; the window's default.
+    const GbkText connections(args.size() > 3 ? args[3] : std::string("10"));
     std::filesystem::create_directories(output_folder);
 
     testing::MemoryWindow window;
@@ -27,6 +29,7 @@ int download_command(const Arguments& args)
     window.set_text(control::page_count_box, pages);
     window.set_text(control::image_base_box, image_base);
     window.set_text(control::title_box, "bench"_gbk);
+    window.set_text(control::thread_count_box, connections);
     save_directory.set(output_folder / "");
 
     const auto begin = std::chrono::steady_clock::now();

@@ -6,6 +6,8 @@
 # nothing routed elsewhere). The link is a user-space delay line over TUN
 # devices (pagora_bench delay-line). Prints a Markdown table; root only.
 #   scripts/bench-link.sh PAGORA_BENCH BOOK_FOLDER PAGES REPETITIONS
+# PAGORA_BENCH_CONNECTIONS lists the thread counts (线程数) the program is
+# measured with (default "1 4 10 16").
 set -euo pipefail
 
 if [ "$(id -u)" != 0 ]; then
@@ -75,7 +77,7 @@ http {
     keepalive_requests 10000;
     client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
     uwsgi_temp_path $work; scgi_temp_path $work;
-    upstream faults { server 127.0.0.1:$faults_port; keepalive 4; }
+    upstream faults { server 127.0.0.1:$faults_port; keepalive 32; }
     server {
         listen $server_address:80;
         listen $server_address:443 ssl;
@@ -106,12 +108,12 @@ measure() {
     local start end
     start=$(date +%s.%N)
     case $what in
-        program) in_client "$bench" download "$base" "$pages" "$out" >/dev/null ;;
-        curl-new) in_client curl -sf -0 --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
+        program-*) in_client "$bench" download "$base" "$pages" "$out" "${what#program-}" >/dev/null ;;
         curl-keep) in_client curl -sf --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
+        curl-parallel) in_client curl -sf -Z --parallel-max 10 --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
     esac
     end=$(date +%s.%N)
-    if [ "$what" = program ]; then
+    if [[ $what == program-* ]]; then
         [ -f "$out/bench.pdf" ] || { echo "bench-link: $what left no PDF" >&2; return 1; }
     else
         [ "$(ls "$out" | wc -l)" = "$pages" ] || { echo "bench-link: $what did not fetch every image" >&2; return 1; }
@@ -125,9 +127,11 @@ summary() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] :
 
 declare -A median range
 rows=()
+programs=()
+for connections in ${PAGORA_BENCH_CONNECTIONS:-1 4 10 16}; do programs+=("program-$connections"); done
 for scheme in http https; do
     for faults in no yes; do
-        for what in program curl-keep curl-new; do
+        for what in "${programs[@]}" curl-keep curl-parallel; do
             key="$scheme $faults $what"
             rows+=("$key")
             echo "  $key" >&2
@@ -148,23 +152,30 @@ done
 
 name() {
     case $1 in
-        program) echo "Pagora: 下载 to saved PDF" ;;
+        program-*) echo "Pagora, 线程数 ${1#program-}: 下载 to saved PDF" ;;
         curl-keep) echo "curl, one connection kept (URL range)" ;;
-        curl-new) echo "curl, a new connection per image (HTTP/1.0)" ;;
+        curl-parallel) echo "curl -Z --parallel-max 10 (URL range)" ;;
     esac
 }
 
+# The bandwidth floor: the images' bytes at the link's rate, 50 Mbit/s.
+image_bytes=$(for page in $(seq "$pages"); do stat -c %s "$book/files/mobile/$page.jpg"; done | paste -sd+ | bc)
+floor=$(echo "$image_bytes * 8 / 50000000" | bc -l)
+
 echo
-echo "| Download of the book over the link | faults | median s | min–max s | × curl keeping one connection |"
-echo "|---|---|---|---|---|"
+echo "| Download of the book over the link | faults | median s | min–max s | × curl keeping one connection | × curl -Z | × bandwidth floor |"
+echo "|---|---|---|---|---|---|---|"
 for key in "${rows[@]}"; do
     read -r scheme faults what <<<"$key"
-    ratio=$(echo "${median[$key]} / ${median[$scheme $faults curl-keep]}" | bc -l)
+    keep=$(echo "${median[$key]} / ${median[$scheme $faults curl-keep]}" | bc -l)
+    parallel=$(echo "${median[$key]} / ${median[$scheme $faults curl-parallel]}" | bc -l)
+    over_floor=$(echo "${median[$key]} / $floor" | bc -l)
     fault_text=none
     [ "$faults" = yes ] && fault_text="every 20th image 503 once"
-    printf '| %s, %s | %s | %s | %s | %.2f |\n' "$(name "$what")" "$scheme" "$fault_text" \
-        "${median[$key]}" "${range[$key]}" "$ratio"
+    printf '| %s, %s | %s | %s | %s | %.2f | %.2f | %.2f |\n' "$(name "$what")" "$scheme" "$fault_text" \
+        "${median[$key]}" "${range[$key]}" "$keep" "$parallel" "$over_floor"
 done
+printf '| bandwidth floor: %.2f MB at 50 Mbit/s | | %.2f | | | | 1.00 |\n' "$(echo "$image_bytes / 1000000" | bc -l)" "$floor"
 echo
 echo "Link: 25 ms each way (50 ms round trip), 50 Mbit/s each way; nginx $(nginx -v 2>&1 | sed 's/.*\///'),"
 echo "$pages pages, $repetitions runs after a warm-up. Every faulted run ended with the whole book."
