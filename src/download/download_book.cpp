@@ -1,6 +1,7 @@
 #include "download/download_book.h"
 
 #include "download/page_fetch.h"
+#include "download/page_fetchers.h"
 #include "download/page_store.h"
 #include "download/page_transfer.h"
 #include "download/pdf_file.h"
@@ -13,6 +14,7 @@
 #include "web/text_integer.h"
 
 #include <hpdf.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,30 +117,76 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // The pages are kept under the name the PDF has now; the title box may
     // still change, and the file takes the title it holds after the last page.
     const PageStore store(save_directory.get() / pdf_file_name(window.read_text(control::title_box), image_base));
-    // One connection for the whole book, kept from page to page.
-    const std::unique_ptr<PageTransfer> transfer = make_page_transfer();
+    // So many pages in flight at once, each over a connection of its own kept
+    // from page to page; with 1, one connection and one page after another.
+    PageFetchers fetchers(connection_count(window.read_text(control::thread_count_box)), store);
+
+    // Pages handed to the fetchers or found on disk, not placed yet.
+    struct Handed {
+        GbkText address;
+        bool on_disk = false; // kept by an earlier download
+    };
+    std::map<int, Handed> handed;
+    long long next_to_hand = 1;
+    // The next page goes to a fetcher as soon as one is free: its address is
+    // read then, from the box as it is then.
+    const auto hand_pages = [&] {
+        while (next_to_hand <= page_count && fetchers.wants_page()) {
+            const int page = static_cast<int>(next_to_hand++);
+            Handed next{window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk};
+            next.on_disk = store.has(page, next.address);
+            if (!next.on_disk) fetchers.hand(page, next.address);
+            handed.emplace(page, std::move(next));
+        }
+    };
 
     int passes = 0;
     int failed_page = 0; // the first page that could not be had or placed
     GbkText failure;     // and why
+    int cut_short_at = 0; // a page never asked for, since another had failed
+    // The pages are placed strictly in page order, whatever order they arrive in.
     for (int page = 1; page <= page_count; ++page) {
-        const GbkText address =
-            window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk;
-        std::optional<Bytes> kept = store.load(page, address);
-        const bool from_store = kept.has_value();
-        if (!kept) {
-            PageFetch fetched = fetch_page(*transfer, address);
-            if (fetched.whole) kept = std::move(fetched.body);
-            else failure = fetched.reason;
+        std::optional<FetchedPage> fetched;
+        for (;;) {
+            hand_pages();
+            const auto it = handed.find(page);
+            if (it != handed.end() && it->second.on_disk) break;
+            fetched = fetchers.wait(page, it != handed.end(), next_to_hand <= page_count);
+            if (fetched || (it == handed.end() && fetchers.stopped())) break;
+        }
+        const auto it = handed.find(page);
+        if ((!fetched && it == handed.end()) || (fetched && fetched->state == FetchedPage::State::not_started)) {
+            cut_short_at = page;
+            break;
+        }
+        const GbkText address = it->second.address;
+        handed.erase(it);
+
+        std::optional<Bytes> kept;
+        if (fetched && fetched->state == FetchedPage::State::in_memory) {
+            kept = std::move(fetched->body);
+        } else if (fetched && fetched->state == FetchedPage::State::failed) {
+            failure = fetched->reason;
+        } else {
+            kept = store.load(page, address);
+            if (!kept) {
+                // Gone from disk since it was kept (or torn): ask for it again.
+                PageFetch again = fetchers.fetch_here(address);
+                if (again.whole) {
+                    kept = std::move(again.body);
+                    store.keep(page, address, *kept);
+                } else {
+                    failure = again.reason;
+                }
+            }
         }
         ImageProblem problem = ImageProblem::none;
         if (kept && !add_image_page(document.get(), *kept, 0, 0, &problem)) {
             failure = image_problem_text(problem);
-            if (from_store) store.forget(page);
+            store.forget(page); // kept as it arrived, but no page can be made of it
             kept.reset();
         }
         if (!kept) failed_page = page;
-        else if (!from_store) store.keep(page, address, *kept);
         if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
         ++passes;
 
@@ -147,10 +195,18 @@ void download_book(Window& window, SaveDirectory& save_directory)
                               progress_position(page, read_box_integer(window, control::page_count_box)));
 
         // Once a page cannot be placed the document is in its error state and
-        // can no longer be saved: the remaining pages are not fetched, the label
-        // and the bar stay at this page, and the failure is reported below. The
-        // pages fetched so far stay on disk for the next try.
+        // can no longer be saved: no further page is started, the label and
+        // the bar stay at this page, and the failure is reported below. The
+        // pages fetched so far, and those in flight once they arrive, stay on
+        // disk for the next try.
         if (failed_page != 0) break;
+    }
+    // The pages in flight finish and are kept. When the loop stopped at a page
+    // that was never asked for, the message names the lowest that failed.
+    const auto lowest_failure = fetchers.finish();
+    if (cut_short_at != 0) {
+        failed_page = lowest_failure ? lowest_failure->first : cut_short_at;
+        if (lowest_failure) failure = lowest_failure->second;
     }
 
     const std::filesystem::path target =

@@ -33,9 +33,9 @@ std::filesystem::path PageStore::file_of(int page) const
 
 // Layout: the magic line, "<address length> <body length>\n", the address
 // bytes, the body bytes. The lengths tell a whole file from a torn one.
-std::optional<Bytes> PageStore::load(int page, const GbkText& address) const
+std::optional<std::size_t> PageStore::open_page(std::ifstream& in, int page, const GbkText& address) const
 {
-    std::ifstream in(file_of(page), std::ios::binary);
+    in.open(file_of(page), std::ios::binary);
     if (!in) return std::nullopt;
     std::string line;
     if (!std::getline(in, line) || line + "\n" != magic) return std::nullopt;
@@ -51,10 +51,24 @@ std::optional<Bytes> PageStore::load(int page, const GbkText& address) const
     in.seekg(0, std::ios::end);
     if (in.tellg() - body_start != static_cast<std::streamoff>(body_length)) return std::nullopt;
     in.seekg(body_start);
-    Bytes body(body_length);
-    if (!in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body_length)))
+    return body_length;
+}
+
+std::optional<Bytes> PageStore::load(int page, const GbkText& address) const
+{
+    std::ifstream in;
+    const std::optional<std::size_t> body_length = open_page(in, page, address);
+    if (!body_length) return std::nullopt;
+    Bytes body(*body_length);
+    if (!in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(*body_length)))
         return std::nullopt;
     return body;
+}
+
+bool PageStore::has(int page, const GbkText& address) const
+{
+    std::ifstream in;
+    return open_page(in, page, address).has_value();
 }
 
 bool PageStore::keep(int page, const GbkText& address, const Bytes& body) const

@@ -4,6 +4,7 @@
 #include "web/gbk_text.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace pagora {
@@ -21,6 +22,9 @@ public:
     // Page n as fetched from exactly this address; nothing when it is not
     // kept, is torn, or came from elsewhere.
     std::optional<Bytes> load(int page, const GbkText& address) const;
+    // Whether load would find page n, told from the file's head and length
+    // without reading the body.
+    bool has(int page, const GbkText& address) const;
     // Keeps page n. False when it could not be written; the download goes on
     // without it.
     bool keep(int page, const GbkText& address, const Bytes& body) const;
@@ -33,6 +37,9 @@ public:
 
 private:
     std::filesystem::path file_of(int page) const;
+    // Opens page n's file and reads up to its body; the body's length, or
+    // nothing when the file is not a whole page from this address.
+    std::optional<std::size_t> open_page(std::ifstream& in, int page, const GbkText& address) const;
 
     std::filesystem::path folder_;
 };

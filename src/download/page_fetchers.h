@@ -1,0 +1,123 @@
+#pragma once
+
+#include "download/page_fetch.h"
+#include "download/page_store.h"
+#include "download/page_transfer.h"
+#include "web/bytes.h"
+#include "web/gbk_text.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace pagora {
+
+// The most connections one download uses, whatever the thread count box says.
+inline constexpr int most_connections = 16;
+// A site that answered 429 or 503 gets one connection more back after this
+// many pages fetched without such an answer.
+inline constexpr int pages_before_growing = 10;
+
+// The thread count box's text as the number of connections of a download:
+// read as an integer, below 1 counting as 1 and above 16 as 16.
+int connection_count(const GbkText& text);
+
+// What became of a page handed to the fetchers.
+struct FetchedPage {
+    enum class State {
+        in_memory,   // whole, the body here (and kept on disk when it could be)
+        on_disk,     // whole and kept on disk; the body was let go to save memory
+        failed,      // failed for good; `reason` says why
+        not_started, // never asked for: a page had failed for good before its turn
+    };
+    State state = State::not_started;
+    Bytes body;
+    GbkText reason;
+};
+
+// Fetches the pages of one book over up to `connections` connections at once,
+// each a PageTransfer of its own on a thread of its own, kept from page to
+// page. The download worker hands the pages over in order, one whenever a
+// fetcher is free, and takes them back in order; a page arriving early goes to
+// the book's kept pages and its body is let go, so the worker never holds more
+// bodies than there are connections. Each page is tried as fetch_page does.
+//
+// The number of requests on the wire at once starts at `connections`. A 429
+// or 503 answer halves it (at least 1; answers to requests sent before the
+// last halving do not halve it again), and it grows by one again after every
+// ten pages fetched without such an answer. A waiting try of a lower page goes
+// before one of a higher page.
+//
+// Once a page failed for good no page is handed any more, and a page whose
+// first request has not gone out yet is not asked for: the pages in flight
+// finish and are kept. Talks to no window; used by the worker's thread only.
+class PageFetchers {
+public:
+    PageFetchers(int connections, const PageStore& store);
+    // Lets the pages in flight finish (kept on disk), then ends the fetchers.
+    ~PageFetchers();
+    PageFetchers(const PageFetchers&) = delete;
+    PageFetchers& operator=(const PageFetchers&) = delete;
+
+    // True when a fetcher is free for another page and none failed for good.
+    bool wants_page() const;
+    // Gives a free fetcher page `page` to fetch from `address`.
+    void hand(int page, const GbkText& address);
+    // Waits until page `page` (handed or not) has an outcome, which is
+    // returned and let go here, or until wants_page() (when `more_to_hand`)
+    // or, for a page not handed, until a page failed for good: then nothing.
+    std::optional<FetchedPage> wait(int page, bool handed, bool more_to_hand);
+    // Whether a page failed for good.
+    bool stopped() const;
+    // Ends the fetchers as the destructor does; then, of the pages that failed
+    // for good, the lowest and why.
+    std::optional<std::pair<int, GbkText>> finish();
+    // Fetches on the caller's thread, over a connection of the caller's own:
+    // for a kept page that could not be read back.
+    PageFetch fetch_here(const GbkText& address);
+
+private:
+    struct Job {
+        int page = 0;
+        GbkText address;
+    };
+    class Gate;
+
+    bool wants_page_locked() const;
+    void run();
+    void fetch_one(PageTransfer& transfer, const Job& job);
+    void publish(int page, FetchedPage outcome);
+
+    // Before and after each request of a page (the Gate around its transfer).
+    bool enter(int page, bool first_try, unsigned& generation);
+    void leave(const TransferResult& result, unsigned generation);
+
+    const int connections_;
+    const PageStore& store_;
+    std::unique_ptr<PageTransfer> own_transfer_; // the caller's, made when first needed
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    std::map<int, FetchedPage> outcomes_; // not taken yet
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool stopping_ = false; // no page starts any more
+    bool closing_ = false;  // the fetchers leave
+    int wanted_ = 1;        // the page the worker waits for: its body is kept in memory
+    std::optional<std::pair<int, GbkText>> lowest_failure_;
+
+    int limit_;             // requests on the wire at most
+    int on_the_wire_ = 0;
+    int fetched_since_busy_ = 0;
+    unsigned generation_ = 0;    // grows at every halving
+    std::set<int> waiting_;      // pages whose next try waits for room on the wire
+};
+
+} // namespace pagora
