@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pagora::testing {
 namespace {
@@ -131,6 +134,54 @@ TEST(FakeBookSite, KeptOpenConnectionsServeSeveralRequestsAndTheLogSaysWhichConn
     EXPECT_EQ(requests[2].connection, 2);
     EXPECT_EQ(site.connections(), 2);
     EXPECT_EQ(site.targets(), (std::vector<std::string>{site.image_path(1), site.image_path(2), site.image_path(1)}));
+}
+
+TEST(FakeBookSite, HoldsImagesBackAndCountsTheRequestsInFlight)
+{
+    FakeBookSite site;
+    for (int page = 1; page <= 3; ++page) site.set_image(page, "image " + std::to_string(page));
+    site.set_image_delay(300ms);
+    // Three clients at once: the three requests overlap in the site.
+    std::vector<std::string> bodies(3);
+    std::vector<std::thread> clients;
+    const auto started = std::chrono::steady_clock::now();
+    for (int page = 1; page <= 3; ++page)
+        clients.emplace_back([&, page] {
+            bodies[page - 1] = body_of(round_trip(site.server().port(), request_for(site.image_path(page))));
+        });
+    for (auto& client : clients) client.join();
+    for (int page = 1; page <= 3; ++page) EXPECT_EQ(bodies[page - 1], "image " + std::to_string(page));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_EQ(site.most_in_flight(), 3);
+    auto seen = site.in_flight_seen();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+
+    // One after another, never more than one.
+    FakeBookSite one_at_a_time;
+    one_at_a_time.set_image(1, "x");
+    one_at_a_time.set_image_delay(50ms);
+    for (int i = 0; i < 3; ++i) round_trip(one_at_a_time.server().port(), request_for(one_at_a_time.image_path(1)));
+    EXPECT_EQ(one_at_a_time.in_flight_seen(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST(FakeBookSite, AnswersOverTheInFlightLimitWithTheFault)
+{
+    FakeBookSite site;
+    for (int page = 1; page <= 4; ++page) site.set_image(page, "image");
+    site.set_image_delay(400ms);
+    site.limit_in_flight(2, faults::retry_after(1, 429));
+    std::vector<std::string> statuses(4);
+    std::vector<std::thread> clients;
+    for (int page = 1; page <= 4; ++page) {
+        clients.emplace_back([&, page] {
+            statuses[page - 1] =
+                status_line(round_trip(site.server().port(), request_for(site.image_path(page)))).substr(0, 12);
+        });
+        std::this_thread::sleep_for(50ms); // in this order
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"HTTP/1.1 200", "HTTP/1.1 200", "HTTP/1.1 429", "HTTP/1.1 429"}));
 }
 
 } // namespace

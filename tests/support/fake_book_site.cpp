@@ -1,5 +1,6 @@
 #include "fake_book_site.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +174,32 @@ void FakeBookSite::keep_connections_open(bool open)
     keep_open_ = open;
 }
 
+void FakeBookSite::set_image_delay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    image_delay_ = delay;
+}
+
+void FakeBookSite::limit_in_flight(int most, Fault over)
+{
+    std::lock_guard lock(mutex_);
+    in_flight_limit_.emplace(most, std::move(over));
+}
+
+std::vector<int> FakeBookSite::in_flight_seen() const
+{
+    std::lock_guard lock(mutex_);
+    return in_flight_seen_;
+}
+
+int FakeBookSite::most_in_flight() const
+{
+    std::lock_guard lock(mutex_);
+    int most = 0;
+    for (int seen : in_flight_seen_) most = std::max(most, seen);
+    return most;
+}
+
 std::string FakeBookSite::image_path(int page) const
 {
     return folder_ + "files/mobile/" + std::to_string(page) + ".jpg";
@@ -231,8 +258,26 @@ std::optional<Fault> FakeBookSite::next_fault(const std::string& target)
 
 void FakeBookSite::handle(const RawRequest& request, Connection& connection)
 {
-    const std::optional<Fault> fault = next_fault(request.target);
+    const bool image = request.target.starts_with(folder_ + "files/mobile/");
+    std::chrono::milliseconds delay{0};
+    std::optional<Fault> over_limit;
+    {
+        std::lock_guard lock(mutex_);
+        in_flight_seen_.push_back(++in_flight_);
+        if (image) {
+            delay = image_delay_;
+            if (in_flight_limit_ && in_flight_ > in_flight_limit_->first) over_limit = in_flight_limit_->second;
+        }
+    }
+    if (!over_limit && delay.count() > 0) connection.hold(delay);
+    const std::optional<Fault> fault = over_limit ? over_limit : next_fault(request.target);
     const Answer answer = plain_answer(request.target);
+    {
+        // Out of flight before the first byte of the answer: the client may
+        // send its next request as soon as it has this answer.
+        std::lock_guard lock(mutex_);
+        --in_flight_;
+    }
     if (fault) {
         (*fault)(request, connection, answer.body);
         return;

@@ -95,6 +95,18 @@ public:
     // HTTP/1.0 request's only when it asks with "Connection: keep-alive").
     void keep_connections_open(bool open);
 
+    // Requests in flight: from the moment the site has a request until it
+    // starts to answer it. Every page image is held that long before its
+    // answer, so that requests overlap.
+    void set_image_delay(std::chrono::milliseconds delay);
+    // An image request that finds more than `most` requests in flight (itself
+    // among them) gets `over` instead of its answer.
+    void limit_in_flight(int most, Fault over);
+    // How many requests were in flight as each request came (itself among
+    // them), in the order they came; and the most at any one time.
+    std::vector<int> in_flight_seen() const;
+    int most_in_flight() const;
+
     // Addresses.
     std::string url(std::string_view path) const { return server_.url(path); }
     std::string folder_address() const { return url(folder_); }
@@ -133,6 +145,10 @@ private:
     std::map<std::string, std::deque<Fault>> scripts_;
     std::map<std::string, Fault> standing_faults_;
     bool keep_open_ = false;
+    std::chrono::milliseconds image_delay_{0};
+    std::optional<std::pair<int, Fault>> in_flight_limit_;
+    int in_flight_ = 0;
+    std::vector<int> in_flight_seen_;
     RawHttpServer server_; // last: stops before the rest goes away
 };
 
