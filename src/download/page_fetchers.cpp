@@ -150,6 +150,7 @@ void PageFetchers::run()
             job = std::move(queue_.front());
             queue_.pop_front();
         }
+        changed_.notify_all(); // the queue is empty again: another page may be handed
         try {
             if (!transfer) transfer = make_page_transfer();
         } catch (const std::exception&) {

@@ -176,8 +176,13 @@ void FakeBookSite::keep_connections_open(bool open)
 
 void FakeBookSite::set_image_delay(std::chrono::milliseconds delay)
 {
+    set_image_delay([delay](int) { return delay; });
+}
+
+void FakeBookSite::set_image_delay(std::function<std::chrono::milliseconds(int page)> delay)
+{
     std::lock_guard lock(mutex_);
-    image_delay_ = delay;
+    image_delay_ = std::move(delay);
 }
 
 void FakeBookSite::limit_in_flight(int most, Fault over)
@@ -265,7 +270,7 @@ void FakeBookSite::handle(const RawRequest& request, Connection& connection)
         std::lock_guard lock(mutex_);
         in_flight_seen_.push_back(++in_flight_);
         if (image) {
-            delay = image_delay_;
+            if (image_delay_) delay = image_delay_(std::atoi(request.target.c_str() + folder_.size() + 13));
             if (in_flight_limit_ && in_flight_ > in_flight_limit_->first) over_limit = in_flight_limit_->second;
         }
     }

@@ -99,6 +99,8 @@ public:
     // starts to answer it. Every page image is held that long before its
     // answer, so that requests overlap.
     void set_image_delay(std::chrono::milliseconds delay);
+    // The same, a delay for each page.
+    void set_image_delay(std::function<std::chrono::milliseconds(int page)> delay);
     // An image request that finds more than `most` requests in flight (itself
     // among them) gets `over` instead of its answer.
     void limit_in_flight(int most, Fault over);
@@ -145,7 +147,7 @@ private:
     std::map<std::string, std::deque<Fault>> scripts_;
     std::map<std::string, Fault> standing_faults_;
     bool keep_open_ = false;
-    std::chrono::milliseconds image_delay_{0};
+    std::function<std::chrono::milliseconds(int)> image_delay_;
     std::optional<std::pair<int, Fault>> in_flight_limit_;
     int in_flight_ = 0;
     std::vector<int> in_flight_seen_;
