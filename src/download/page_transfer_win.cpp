@@ -7,6 +7,8 @@
 // rule that only http and https are followed hold as they do elsewhere.
 #include "download/page_transfer.h"
 
+#include "download/page_fetchers.h"
+
 #include "web/codepage.h"
 #include "web/transfer_limits.h"
 #include "web/url.h"
@@ -122,7 +124,20 @@ TransferResult failed(TransferFault fault, Bytes body = {})
 
 class WinInetPageTransfer final : public PageTransfer {
 public:
-    WinInetPageTransfer() : session_(InternetOpenA(agent_name, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
+    WinInetPageTransfer() : session_(InternetOpenA(agent_name, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0))
+    {
+        // WinINet lets a few connections to one server run at once and queues
+        // every further request: a download's transfers run side by side
+        // (one per connection, up to the most a download uses), so the
+        // session allows that many, to HTTP/1.1 and to HTTP/1.0 servers. A
+        // WinINet that takes the limit for the whole process only gets it so.
+        if (!session_) return;
+        for (const DWORD option : {INTERNET_OPTION_MAX_CONNS_PER_SERVER, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER}) {
+            DWORD most = most_connections;
+            if (!InternetSetOptionA(session_.get(), option, &most, sizeof most))
+                InternetSetOptionA(nullptr, option, &most, sizeof most);
+        }
+    }
 
     TransferResult get(const GbkText& address) override
     {

@@ -1,6 +1,7 @@
 // The real program killed in the middle of a book and started again: the
 // next download takes the pages it had kept from disk and fetches only the
-// rest, and the PDF is whole.
+// rest, and the PDF is whole. The thread count box holds its default, 10: the
+// pages are in flight ten at a time when the program is killed.
 #include "blackbox_fixture.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
@@ -17,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int pages = 6;
-constexpr int kept_before_kill = 3; // the program is killed while it waits for page 4
+constexpr int pages = 14;
+constexpr int held_page = 4; // never answered before the kill: the others arrive meanwhile
 
 std::string page_image(int page)
 {
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
+TEST_F(Resume, AKilledParallelDownloadGoesOnFromThePagesItKept)
 {
     std::atomic<bool> first_run{true};
     std::atomic<bool> waiting_for_kill{false};
@@ -45,7 +46,7 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
     site.set_page_count(std::to_string(pages));
     site.set_image_maker([&](int page) -> std::optional<std::string> {
         if (page < 1 || page > pages) return std::nullopt;
-        if (page == kept_before_kill + 1 && first_run) {
+        if (page == held_page && first_run) {
             // Never answered: the program is killed meanwhile.
             waiting_for_kill = true;
             for (int i = 0; i < 600 && first_run; ++i) std::this_thread::sleep_for(50ms);
@@ -55,13 +56,23 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
     });
     const std::string book_address = site.book_address();
     const fs::path kept = folder / "resume" / ".resume.pdf.pages";
+    const auto kept_page = [&](int page) { return kept / (std::to_string(page) + ".page"); };
 
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
     for (int i = 0; i < 400 && !waiting_for_kill; ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(waiting_for_kill) << "the download did not reach page " << kept_before_kill + 1;
-    for (int page = 1; page <= kept_before_kill; ++page)
-        EXPECT_TRUE(fs::exists(kept / (std::to_string(page) + ".page"))) << "page " << page << " was not kept";
+    ASSERT_TRUE(waiting_for_kill) << "the download did not ask for page " << held_page;
+    // The other pages go on over the other connections while page 4 is held
+    // (over one connection, none after page 4 would be asked for).
+    const auto all_others_kept = [&] {
+        for (int page = 1; page <= pages; ++page)
+            if (page != held_page && !fs::exists(kept_page(page))) return false;
+        return true;
+    };
+    for (int i = 0; i < 400 && !all_others_kept(); ++i) std::this_thread::sleep_for(25ms);
+    for (int page = 1; page <= pages; ++page)
+        if (page != held_page) EXPECT_TRUE(fs::exists(kept_page(page))) << "page " << page << " was not kept";
+    EXPECT_FALSE(fs::exists(kept_page(held_page)));
 
     process->kill();
     EXPECT_FALSE(process->wait_for_exit(5s).has_value());
@@ -93,17 +104,11 @@ TEST_F(Resume, AKilledDownloadGoesOnFromThePagesItKept)
     const auto image = [&](int page) { return site.image_path(page); };
     EXPECT_EQ(asked_before[image(1)], 2) << "the cover, then page 1";
     EXPECT_EQ(asked_after[image(1)], 1) << "the cover only: page 1 came from disk";
-    for (int page = 2; page <= kept_before_kill; ++page) {
-        EXPECT_EQ(asked_before[image(page)], 1) << "page " << page;
-        EXPECT_EQ(asked_after[image(page)], 0) << "page " << page << " fetched again";
+    for (int page = 2; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(asked_before[image(page)], 1);
+        EXPECT_EQ(asked_after[image(page)], page == held_page ? 1 : 0);
     }
-    EXPECT_EQ(asked_before[image(kept_before_kill + 1)], 1);
-    EXPECT_EQ(asked_after[image(kept_before_kill + 1)], 1);
-    for (int page = kept_before_kill + 2; page <= pages; ++page) {
-        EXPECT_EQ(asked_before[image(page)], 0) << "page " << page;
-        EXPECT_EQ(asked_after[image(page)], 1) << "page " << page;
-    }
-
     press_escape_and_expect_clean_exit();
 }
 
