@@ -33,7 +33,7 @@ wine_differs='^WebRequest\.(VerbsAndBodies|PostWithCookiesWritesBackHeadersAndMe
 # with qpdf from this side.
 # Among them the fault rows that end in a whole PDF: their requests and
 # message are the same under Wine, the PDF's pages are read back on Linux.
-needs_qpdf='^(DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|FitsPagesOutsideThePageSizeLimitsIntoThem|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)|Rows/PageFaults\.EndsAsTheRowSaysWithTheRequestsItSays/(ServiceUnavailableOnce|ServiceUnavailableTwiceWithRetryAfterOneSecond|ResetMidBody|StallPastTheLowSpeedLimit|ClosedBeforeAnswering|EveryTransientStatusOnce|BadGatewayAndGatewayTimeout|RedirectThenImage)|BookConnection\.(AServerThatClosesAfterEachAnswerStillGivesTheWholeBook|AConnectionDroppedBetweenPagesIsMadeAgain))( .*)?$'
+needs_qpdf='^(DownloadBook\.(PutsEveryImageUnchangedOnAPageOfItsOwnSize|FitsPagesOutsideThePageSizeLimitsIntoThem|ReadsThePageCountBoxAsAnInteger|WorksOnWithThePageCountReadAtTheStart|NamesTheFileAfterTheTitleHeldAfterTheLastPage|TwoWorkersSavingTheSameBookNeverLeaveAPartialFile)|ParallelPages\.PagesArrivingOutOfOrderArePlacedInPageOrderUnchanged|Rows/PageFaults\.EndsAsTheRowSaysWithTheRequestsItSays/(ServiceUnavailableOnce|ServiceUnavailableTwiceWithRetryAfterOneSecond|ResetMidBody|StallPastTheLowSpeedLimit|ClosedBeforeAnswering|EveryTransientStatusOnce|BadGatewayAndGatewayTimeout|RedirectThenImage)|BookConnection\.(AServerThatClosesAfterEachAnswerStillGivesTheWholeBook|AConnectionDroppedBetweenPagesIsMadeAgain))( .*)?$'
 
 echo "test-windows: core suites under Wine"
 wineserver -p

@@ -5,6 +5,7 @@
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -82,8 +83,12 @@ TEST_F(Download, SavesTheTypedBookAsPdfAndEndsOnEsc)
 
     const auto box = display->wait_for_window(message_title, 60s);
     ASSERT_TRUE(box.has_value()) << "no completion message";
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
-                                                          "/book/files/mobile/3.jpg"}));
+    // Each page once; with the thread count box at its 10 the three are in
+    // flight at once, so they may come in any order.
+    auto targets = server.targets();
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{"/book/files/mobile/1.jpg", "/book/files/mobile/2.jpg",
+                                                 "/book/files/mobile/3.jpg"}));
     const auto pdf = folder / "blackbox.pdf";
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(file_start(pdf, 5), "%PDF-");

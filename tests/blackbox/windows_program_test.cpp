@@ -309,11 +309,16 @@ TEST_F(WindowsProgram, ReportsAPageThatFailsAndWritesNoPdf)
     ASSERT_TRUE(box.has_value()) << "no message";
     EXPECT_EQ(message_text(), "下载失败：第 2 页（HTTP 404）");
     EXPECT_FALSE(fs::exists(folder / "Broken Book" / "Broken Book.pdf"));
-    // Only page 1, kept for the next press of 下载.
+    // Page 1 kept for the next press of 下载, and page 3 when it was in flight
+    // beside page 2 (the thread count box holds 10); never page 2.
     std::vector<fs::path> left;
     for (const auto& entry : fs::recursive_directory_iterator(folder / "Broken Book"))
         left.push_back(fs::relative(entry.path(), folder / "Broken Book"));
-    EXPECT_EQ(left, (std::vector<fs::path>{".Broken Book.pdf.pages", fs::path(".Broken Book.pdf.pages") / "1.page"}));
+    std::sort(left.begin(), left.end());
+    const fs::path kept = ".Broken Book.pdf.pages";
+    const std::vector<fs::path> page_1{kept, kept / "1.page"};
+    const std::vector<fs::path> pages_1_and_3{kept, kept / "1.page", kept / "3.page"};
+    EXPECT_TRUE(left == page_1 || left == pages_1_and_3) << ::testing::PrintToString(left);
     close_message(*box);
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
