@@ -193,8 +193,8 @@ int run_command(const Arguments& args)
     auto download_contenders = [&](const std::string& prefix) {
         const std::string base = origin + "/" + prefix + "/" + image_folder;
         return std::vector<Contender>{
-            {"Pagora: 下载 to saved PDF", {self, "download", base, page_count, (scratch / "pagora").string()},
-             scratch / "pagora"},
+            {"Pagora, 线程数 10: 下载 to saved PDF",
+             {self, "download", base, page_count, (scratch / "pagora").string(), "10"}, scratch / "pagora"},
             {"floor: libcurl, one connection per image", {self, "floor", base, page_count}, {}},
             {"curl per image + img2pdf", {"bash", "-c", curl_each_then_img2pdf, "bash", base, page_count,
                                           (scratch / "cli").string()}, scratch / "cli"},
@@ -202,6 +202,8 @@ int run_command(const Arguments& args)
                                           (scratch / "range").string()}, scratch / "range"},
             {"floor, keeping the images and writing them to one file",
              {self, "floor", base, page_count, (scratch / "kept" / "images.bin").string()}, scratch / "kept"},
+            {"Pagora, 线程数 1: 下载 to saved PDF",
+             {self, "download", base, page_count, (scratch / "pagora-1").string(), "1"}, scratch / "pagora-1"},
         };
     };
     std::fprintf(stderr, "Download, no added latency:\n");
