@@ -3,7 +3,6 @@
 #include "download/page_fetch.h"
 #include "download/page_fetchers.h"
 #include "download/page_store.h"
-#include "download/page_transfer.h"
 #include "download/pdf_file.h"
 #include "download/pdf_pages.h"
 #include "download/progress.h"

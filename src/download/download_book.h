@@ -8,10 +8,11 @@
 namespace pagora {
 
 // The download worker: fetches page images 1 to N (N read from the page count
-// box) one after another over one connection, trying again while a fault may
-// pass, puts each on a PDF page of its own size, moves the progress label and
-// bar after every page, saves "<save folder>/<title>.pdf" and tells the user
-// how it went. Reads the boxes at the moment it needs them. Every page fetched
+// box), as many at once as the thread count box says (1 to 16), each over a
+// connection of its own, trying again while a fault may pass; puts each on a
+// PDF page of its own size in page order, moves the progress label and bar
+// after every page placed, saves "<save folder>/<title>.pdf" and tells the
+// user how it went. Reads the boxes at the moment it needs them. Every page fetched
 // is kept beside the PDF until it is saved, so the next press of 下载 for the
 // same book fetches only what is missing. Nothing to download (page count
 // below 1, no web address for the images) writes no PDF and says why.
