@@ -3,6 +3,7 @@
 #include "book/site.h"
 #include "ui/controls.h"
 #include "web/codepage_win.h"
+#include "win/display_scale.h"
 #include "win/window_thread.h"
 
 #include <commctrl.h>
@@ -36,10 +37,6 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
     INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&common);
 
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
     white_brush_.reset(CreateSolidBrush(RGB(255, 255, 255)));
     grey_brush_.reset(CreateSolidBrush(light_grey));
 
@@ -58,7 +55,8 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
     CoverBox::register_class(instance);
 
     // Fixed frame, system menu with close, minimise but no maximise; the outer
-    // size is the given one, the window centred on the screen.
+    // size is the given one at the DPI of the screen the window is on, the
+    // window centred on the screen.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const int left = (GetSystemMetrics(SM_CXSCREEN) - outer_width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - outer_height) / 2;
@@ -67,6 +65,14 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
                                   outer_height, nullptr, nullptr, instance, this);
     window_.store(window);
     if (!window) return;
+    dpi_ = dpi_of(window);
+    font_ = message_font(dpi_);
+    if (dpi_ != standard_dpi) {
+        const int width = scaled(outer_width, dpi_);
+        const int height = scaled(outer_height, dpi_);
+        SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     create_controls();
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
@@ -81,12 +87,31 @@ Win32Window::~Win32Window()
 HWND Win32Window::add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
                               DWORD extended_style, RECT place, HWND parent, void* create_parameter)
 {
-    HWND control = CreateWindowExW(extended_style, window_class, text, WS_CHILD | WS_VISIBLE | style, place.left,
-                                   place.top, place.right, place.bottom, parent ? parent : window_.load(), nullptr,
+    // place: left, top, width, height at 100 %.
+    const RECT at_dpi = scaled(place, dpi_);
+    HWND control = CreateWindowExW(extended_style, window_class, text, WS_CHILD | WS_VISIBLE | style, at_dpi.left,
+                                   at_dpi.top, at_dpi.right, at_dpi.bottom, parent ? parent : window_.load(), nullptr,
                                    instance_, create_parameter);
     if (font_) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     controls_.emplace(std::string(name), control);
+    places_.push_back({control, place});
     return control;
+}
+
+// The window moved to a screen of another DPI: every control to its place
+// and size there, in the font made for it.
+void Win32Window::lay_out(int dpi)
+{
+    dpi_ = dpi;
+    GdiObject<HFONT> font = message_font(dpi);
+    for (const auto& [control, place] : places_) {
+        const RECT at_dpi = scaled(place, dpi);
+        SetWindowPos(control, nullptr, at_dpi.left, at_dpi.top, at_dpi.right, at_dpi.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    // The font before is deleted only now that no control uses it.
+    if (font) font_ = std::move(font);
 }
 
 void Win32Window::create_controls()
@@ -247,6 +272,15 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
         }
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DPICHANGED: {
+        // The suggested rectangle keeps the window's place on the new screen
+        // and its size at the new scale.
+        const RECT* suggested = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        lay_out(HIWORD(w));
+        return 0;
     }
     case WM_CLOSE:
         DestroyWindow(window);

@@ -14,12 +14,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pagora {
 
 // The main window as a native Win32 window: the eighteen controls with their
 // classes, places and settings (win32_window.cpp), and the Window operations
-// carried out on it (window_operations.cpp).
+// carried out on it (window_operations.cpp). Places and sizes are those of
+// 100 % (96 dpi) multiplied by the DPI of the screen the window is on; it
+// lays itself out again when moved to a screen of another DPI.
 //
 // Each operation runs on the window's thread: from another thread it is sent
 // there (window_thread.h) and returns when it has run. Once the window is gone
@@ -63,6 +67,7 @@ private:
     LRESULT handle_message(HWND window, UINT message, WPARAM w, LPARAM l);
 
     void create_controls();
+    void lay_out(int dpi);
     HWND add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
                      DWORD extended_style, RECT place, HWND parent = nullptr, void* create_parameter = nullptr);
     // Runs work on the window's thread; false when the window is gone.
@@ -76,6 +81,10 @@ private:
     Handlers handlers_;
     std::atomic<HWND> window_{nullptr};
     std::map<std::string, HWND, std::less<>> controls_;
+    // Each control's place (left, top, width, height) at 100 %; the window
+    // shows them multiplied by dpi_ / 96.
+    std::vector<std::pair<HWND, RECT>> places_;
+    int dpi_ = 96;
     std::map<HWND, EditBox> boxes_;
     CoverBox cover_;
     HWND tips_ = nullptr; // the tool tips of the boxes that have a hint
