@@ -2,6 +2,7 @@
 
 #include "web/bytes.h"
 #include "web/gbk_text.h"
+#include "web/transfer_fault.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@ enum class QueryLevel { raw_headers_crlf = 22 };
 // Why a request failed, in the internet API's numbering (see last_error).
 inline constexpr std::uint32_t error_timeout = 12002;
 inline constexpr std::uint32_t error_internal = 12004;
+inline constexpr std::uint32_t error_unrecognized_scheme = 12006;
 inline constexpr std::uint32_t error_invalid_handle = 12018;
 inline constexpr std::uint32_t error_name_not_resolved = 12007;
 inline constexpr std::uint32_t error_cannot_connect = 12029;
@@ -35,6 +37,13 @@ inline constexpr std::uint32_t error_connection_aborted = 12030;
 inline constexpr std::uint32_t error_connection_reset = 12031;
 inline constexpr std::uint32_t error_invalid_ca = 12045;
 inline constexpr std::uint32_t error_secure_failure = 12175;
+
+// The error number that stands for a transfer fault, and the fault a number
+// stands for. Each platform's layer reads its library's errors as faults the
+// way its page transfer does, so that one failure has one name wherever it
+// shows; a fault without a number of its own is error_internal.
+std::uint32_t error_number_of(TransferFault fault);
+TransferFault fault_of(std::uint32_t error_number);
 
 // How many redirects one request follows at most.
 inline constexpr int max_redirects = 10;

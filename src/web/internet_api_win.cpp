@@ -1,5 +1,6 @@
 #include "web/internet_api.h"
 
+#include "web/text.h"
 #include "web/transfer_limits.h"
 #include "web/url.h"
 #include "web/wininet_url_win.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,31 +57,15 @@ namespace {
 
 thread_local std::uint32_t last_error_number = 0;
 
-// The layer's own numbers (internet_api.h) for WinINet's: most are the same
-// numbers; the certificate and TLS errors WinINet tells apart are folded into
-// the two the layer has.
+// The layer's own numbers (internet_api.h) for WinINet's: the faults both
+// WinINet clients read from them, and the handle errors of this layer.
 std::uint32_t error_number_of(DWORD error)
 {
     switch (error) {
-    case ERROR_INTERNET_TIMEOUT: return error_timeout;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return error_name_not_resolved;
-    case ERROR_INTERNET_CANNOT_CONNECT: return error_cannot_connect;
-    case ERROR_INTERNET_CONNECTION_ABORTED: return error_connection_aborted;
-    case ERROR_INTERNET_CONNECTION_RESET:
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: // closed before a whole head arrived
-        return error_connection_reset;
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_INVALID_CERT: return error_invalid_ca;
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED: return error_secure_failure;
     case ERROR_INVALID_HANDLE:
     case ERROR_INTERNET_INVALID_OPERATION:
     case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
-    default: return error_internal;
+    default: return internet::error_number_of(transfer_fault_of(error));
     }
 }
 
@@ -91,20 +75,6 @@ Handle* wrap(HINTERNET handle)
     auto wrapper = std::make_unique<Handle>();
     wrapper->handle = handle;
     return wrapper.release();
-}
-
-DWORD milliseconds(std::chrono::milliseconds span)
-{
-    return static_cast<DWORD>(std::clamp<long long>(span.count(), 1, LONG_MAX));
-}
-
-void set_timeouts(HINTERNET internet, const TransferLimits& limits)
-{
-    DWORD connect = milliseconds(limits.connect_timeout);
-    DWORD stall = milliseconds(limits.stall_timeout);
-    InternetSetOptionA(internet, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionA(internet, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
-    InternetSetOptionA(internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
 }
 
 // One line of text: everything from the first line break on is dropped.
@@ -143,13 +113,6 @@ struct Redirect {
     std::string object;
     bool turns_into_get = false;
 };
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
 
 // Where the response of the request sends it next, if it is a redirect that
 // the request's flags let it follow.
@@ -192,7 +155,8 @@ std::string without_server_lines(const std::string& block)
         const std::string_view line(block.data() + at, end - at);
         std::string_view name = line.substr(0, line.find(':'));
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (!same_name(name, "Cookie") && !same_name(name, "Authorization") && !same_name(name, "Host")) {
+        if (!equal_ignoring_case(name, "Cookie") && !equal_ignoring_case(name, "Authorization") &&
+            !equal_ignoring_case(name, "Host")) {
             if (!kept.empty()) kept += "\r\n";
             kept += line;
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "web/transfer_fault.h"
+#include "web/transfer_limits.h"
+
 #include <windows.h>
 #include <wininet.h>
 
@@ -9,7 +12,8 @@
 namespace pagora {
 
 // What the two WinINet clients share, the web page request and the page
-// transfer: addresses as WinINet cracks and combines them, and header queries.
+// transfer: addresses as WinINet cracks and combines them, header queries,
+// the timeouts, and what WinINet's errors mean.
 
 // An http or https address as WinINet cracks it.
 struct WebTarget {
@@ -31,5 +35,15 @@ std::string header_text(HINTERNET request, DWORD query);
 
 // The statuses whose Location both clients follow.
 bool is_redirect_status(DWORD status);
+
+// The transfer limits as WinINet's connect, send and receive timeouts of a
+// handle. WinINet reads them, depending on its version, from the request, its
+// connection or the internet handle: a client sets them on each it makes.
+void set_timeouts(HINTERNET handle, const TransferLimits& limits);
+
+// What a WinINet error number (or a socket's, passed through) means as a
+// transfer fault; the certificate and TLS errors WinINet tells apart fold
+// into the two faults the program has.
+TransferFault transfer_fault_of(DWORD error);
 
 } // namespace pagora
