@@ -68,8 +68,8 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // unless told not to, and receives the final response; false when the
 // transfer failed (the bytes received until then stay readable).
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body);
-// Why the calling thread's last send_request failed (one of error_*), 0 when
-// it did not.
+// Why the calling thread's last send_request failed, or the body that
+// followed broke off (one of error_*); 0 when neither happened.
 std::uint32_t last_error();
 // The next piece of the body, at most `size` bytes; `count` is 0 at the end.
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count);

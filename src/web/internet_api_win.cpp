@@ -193,6 +193,23 @@ bool reopen(Handle& request, const Redirect& next)
     return true;
 }
 
+// The body ended before the length its head announced (a HEAD request's, and
+// an answer that has no body, announce a length they do not send).
+bool ends_short_of_announced_length(const Handle& request)
+{
+    if (request.verb == "HEAD") return false;
+    DWORD status = 0;
+    DWORD announced = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+        status < 200 || status == 204 || status == 304)
+        return false;
+    size = sizeof announced;
+    return HttpQueryInfoA(request.handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size,
+                          nullptr) &&
+           request.body_read < announced;
+}
+
 } // namespace
 
 Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, const GbkText& proxy_bypass,
@@ -298,15 +315,27 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
 {
     count = 0;
     if (!request || !buffer) return false;
-    // The body ends at the cap and once the whole transfer has taken too long.
-    const std::size_t room = request->limits.max_body_bytes - request->body_read;
-    if (room == 0 || std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout)
+    // The body ends once the whole transfer has taken too long, and at the cap.
+    if (std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout) {
+        last_error_number = error_timeout;
         return false;
+    }
+    const std::size_t room = request->limits.max_body_bytes - request->body_read;
+    if (room == 0) return false;
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min({size, room, std::size_t(MAXDWORD)}));
     const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
     count = ok ? read : 0;
     request->body_read += count;
+    // A body that broke off is told as the other client tells it: cut short,
+    // or timed out. WinINet ends one that broke off like a whole one, so the
+    // announced length tells them apart.
+    if (!ok) {
+        const TransferFault fault = transfer_fault_of(GetLastError());
+        last_error_number = error_number_of(fault == TransferFault::timed_out ? fault : TransferFault::cut_short);
+    } else if (count == 0 && ends_short_of_announced_length(*request)) {
+        last_error_number = error_number_of(TransferFault::cut_short);
+    }
     return ok;
 }
 
