@@ -92,11 +92,15 @@ public:
                 HttpOpenRequestA(connection, "GET", target->object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0));
             if (!request) return failed(transfer_fault_of(GetLastError()));
             set_timeouts(request.get(), limits);
+            const auto sent_at = std::chrono::steady_clock::now();
             if (!HttpSendRequestA(request.get(), request_headers.data(), static_cast<DWORD>(request_headers.size()),
                                   nullptr, 0))
-                return failed(transfer_fault_of(GetLastError()));
+                return failed(send_fault(GetLastError(), sent_at, limits));
 
             const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
+            // No status line: the server closed before a head arrived (WinINet
+            // under Wine lets such a send succeed).
+            if (status == 0) return failed(send_fault(ERROR_INTERNET_CONNECTION_RESET, sent_at, limits));
             if (is_redirect_status(status)) {
                 const std::string location = header_text(request.get(), HTTP_QUERY_LOCATION);
                 if (!location.empty()) {
@@ -145,12 +149,6 @@ private:
             result.body.reserve(std::min({std::size_t(*announced), limits.max_body_bytes, most_reserved_ahead}));
         std::array<std::uint8_t, 64 * 1024> chunk{};
         auto last_bytes = std::chrono::steady_clock::now();
-        // A read that ends after the stall time without a byte is a stall,
-        // whatever the WinINet at hand reports for it (Wine's does not report
-        // a timeout).
-        const auto stalled = [&] {
-            return std::chrono::steady_clock::now() - last_bytes >= limits.stall_timeout * 9 / 10;
-        };
         for (;;) {
             if (std::chrono::steady_clock::now() > deadline) {
                 result.fault = TransferFault::timed_out;
@@ -161,9 +159,7 @@ private:
             DWORD read = 0;
             const DWORD wanted = static_cast<DWORD>(std::min(chunk.size(), room + 1));
             if (!InternetReadFile(request, chunk.data(), wanted, &read)) {
-                const TransferFault fault = transfer_fault_of(GetLastError());
-                result.fault = fault == TransferFault::timed_out || stalled() ? TransferFault::timed_out
-                                                                             : TransferFault::cut_short;
+                result.fault = broken_body_fault(last_bytes, limits);
                 return;
             }
             if (read == 0) break;
@@ -178,7 +174,7 @@ private:
         // WinINet ends a body that broke off like a whole one: the announced
         // length tells them apart.
         if (announced && result.body.size() < *announced)
-            result.fault = stalled() ? TransferFault::timed_out : TransferFault::cut_short;
+            result.fault = broken_body_fault(last_bytes, limits);
     }
 
     Internet session_;

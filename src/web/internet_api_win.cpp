@@ -50,6 +50,7 @@ struct Handle {
     TransferLimits limits{};
     std::size_t body_read = 0;
     std::chrono::steady_clock::time_point sent_at{};
+    std::chrono::steady_clock::time_point last_bytes_at{};
     bool sent = false;
 };
 
@@ -57,16 +58,25 @@ namespace {
 
 thread_local std::uint32_t last_error_number = 0;
 
-// The layer's own numbers (internet_api.h) for WinINet's: the faults both
-// WinINet clients read from them, and the handle errors of this layer.
-std::uint32_t error_number_of(DWORD error)
+// The layer's own numbers (internet_api.h) for a failed WinINet call: the
+// faults both WinINet clients read from an error, and the handle errors of
+// this layer.
+std::uint32_t error_number_of(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
 {
     switch (error) {
     case ERROR_INVALID_HANDLE:
     case ERROR_INTERNET_INVALID_OPERATION:
     case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
-    default: return internet::error_number_of(transfer_fault_of(error));
+    default: return internet::error_number_of(send_fault(error, sent_at, limits));
     }
+}
+
+bool has_status(HINTERNET request)
+{
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    return HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+           status != 0;
 }
 
 Handle* wrap(HINTERNET handle)
@@ -172,6 +182,7 @@ bool reopen(Handle& request, const Redirect& next)
     HINTERNET connection = InternetConnectA(request.session, next.host.c_str(), static_cast<INTERNET_PORT>(next.port),
                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, request.context);
     if (!connection) return false;
+    set_timeouts(connection, request.limits);
     std::uint32_t flags = request.flags & ~(flag_secure);
     if (next.secure) flags |= flag_secure;
     const std::string verb = next.turns_into_get ? "GET" : request.verb;
@@ -181,6 +192,7 @@ bool reopen(Handle& request, const Redirect& next)
         InternetCloseHandle(connection);
         return false;
     }
+    set_timeouts(opened, request.limits);
     InternetCloseHandle(request.handle);
     if (request.redirected_connection) InternetCloseHandle(request.redirected_connection);
     request.handle = opened;
@@ -233,6 +245,7 @@ Handle* connect(Handle* internet, const GbkText& host, int port, const GbkText& 
                                                static_cast<INTERNET_PORT>(port), user_name.bytes().c_str(),
                                                password.bytes().c_str(), static_cast<DWORD>(service), flags, context));
     if (connection) {
+        set_timeouts(connection->handle, transfer_limits());
         connection->session = internet->handle;
         connection->host = host.bytes();
         connection->port = port;
@@ -264,6 +277,7 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
     request->flags = flags;
     request->context = context;
     request->limits = transfer_limits();
+    set_timeouts(request->handle, request->limits);
     return request;
 }
 
@@ -289,18 +303,27 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
     request->body_read = 0;
     request->sent_at = std::chrono::steady_clock::now();
     for (int hop = 0;; ++hop) {
+        const auto sent_at = std::chrono::steady_clock::now();
         request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
                                          static_cast<DWORD>(block.size()),
                                          sent_body.empty() ? nullptr : sent_body.data(),
                                          static_cast<DWORD>(sent_body.size())) != FALSE;
-        if (!request->sent) last_error_number = error_number_of(GetLastError());
+        if (!request->sent) {
+            last_error_number = error_number_of(GetLastError(), sent_at, request->limits);
+        } else if (!has_status(request->handle)) {
+            // The server closed before a head arrived (WinINet under Wine
+            // lets such a send succeed): no response.
+            request->sent = false;
+            last_error_number = error_number_of(ERROR_INTERNET_CONNECTION_RESET, sent_at, request->limits);
+        }
+        request->last_bytes_at = std::chrono::steady_clock::now();
         if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
         const std::optional<Redirect> next = redirect_of(*request);
         if (!next) return true;
         if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
         if (next->turns_into_get) sent_body.clear();
         if (!reopen(*request, *next)) {
-            last_error_number = error_number_of(GetLastError());
+            last_error_number = error_number_of(GetLastError(), std::chrono::steady_clock::now(), request->limits);
             return false;
         }
     }
@@ -327,15 +350,12 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
     const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
     count = ok ? read : 0;
     request->body_read += count;
+    if (count > 0) request->last_bytes_at = std::chrono::steady_clock::now();
     // A body that broke off is told as the other client tells it: cut short,
     // or timed out. WinINet ends one that broke off like a whole one, so the
     // announced length tells them apart.
-    if (!ok) {
-        const TransferFault fault = transfer_fault_of(GetLastError());
-        last_error_number = error_number_of(fault == TransferFault::timed_out ? fault : TransferFault::cut_short);
-    } else if (count == 0 && ends_short_of_announced_length(*request)) {
-        last_error_number = error_number_of(TransferFault::cut_short);
-    }
+    if (!ok || (count == 0 && ends_short_of_announced_length(*request)))
+        last_error_number = error_number_of(broken_body_fault(request->last_bytes_at, request->limits));
     return ok;
 }
 

@@ -104,4 +104,26 @@ TransferFault transfer_fault_of(DWORD error)
     }
 }
 
+namespace {
+
+bool waited_a_stall(std::chrono::steady_clock::time_point since, const TransferLimits& limits)
+{
+    // In milliseconds: nine tenths of a stall of whole seconds must not round down.
+    return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(limits.stall_timeout) * 9 / 10;
+}
+
+} // namespace
+
+TransferFault send_fault(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
+{
+    const TransferFault fault = transfer_fault_of(error);
+    if (fault != TransferFault::reset && fault != TransferFault::timed_out) return fault;
+    return waited_a_stall(sent_at, limits) ? TransferFault::timed_out : TransferFault::reset;
+}
+
+TransferFault broken_body_fault(std::chrono::steady_clock::time_point last_bytes_at, const TransferLimits& limits)
+{
+    return waited_a_stall(last_bytes_at, limits) ? TransferFault::timed_out : TransferFault::cut_short;
+}
+
 } // namespace pagora

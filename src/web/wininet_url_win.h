@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,15 @@ void set_timeouts(HINTERNET handle, const TransferLimits& limits);
 // transfer fault; the certificate and TLS errors WinINet tells apart fold
 // into the two faults the program has.
 TransferFault transfer_fault_of(DWORD error);
+
+// What a failed send means, with how long it waited: the clock tells a
+// timeout from a broken connection, since WinINet under Wine reports a send
+// that timed out as a broken connection.
+TransferFault send_fault(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits);
+// A body that broke off (a failed read, or fewer bytes than announced): timed
+// out when no byte came for the stall time, else cut short, whatever the
+// error (WinINet under Wine reports a connection the server closed as a
+// timeout at once, and a stall as nothing at all).
+TransferFault broken_body_fault(std::chrono::steady_clock::time_point last_bytes_at, const TransferLimits& limits);
 
 } // namespace pagora
