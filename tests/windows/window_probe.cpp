@@ -11,7 +11,10 @@
 // full-width colon draws only its left half); ROOM is where the text is
 // drawn: a label's client area, a button's client area less its edges, an
 // edit box's formatting rectangle. SCREENSHOT: the window as the screen
-// shows it.
+// shows it. Then a cover, one colour, is written into the cover box:
+//   cover COVER_PIXELS CLIENT_PIXELS
+// how many pixels of the box's client area the screen shows in the cover's
+// colour, of how many.
 #include "picture_bodies.h"
 #include "ui/controls.h"
 #include "web/codepage_win.h"
@@ -133,13 +136,26 @@ Extent room_of(HWND control, int dpi)
     return {room.right - room.left, room.bottom - room.top};
 }
 
-// The window's pixels as the screen shows them, as a PNG.
-bool write_screenshot(HWND window, const std::wstring& path)
+constexpr std::uint8_t cover_colour[3] = {200, 40, 60};
+
+// A cover of one colour, smaller than the box at every scale.
+Bytes one_coloured_cover()
 {
-    RECT outer;
-    GetWindowRect(window, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
+    Pixels cover;
+    cover.width = 29;
+    cover.height = 40;
+    cover.channels = 3;
+    for (int i = 0; i < cover.width * cover.height; ++i)
+        cover.samples.insert(cover.samples.end(), std::begin(cover_colour), std::end(cover_colour));
+    return testing::png_of(cover);
+}
+
+// A rectangle of the screen, as 32-bit blue, green, red, unused; empty when
+// it could not be copied.
+std::vector<std::uint32_t> screen_pixels(const RECT& area)
+{
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -154,26 +170,55 @@ bool write_screenshot(HWND window, const std::wstring& path)
     bool copied = false;
     if (bitmap && copy) {
         const Selection selected(copy.get(), bitmap.get());
-        copied = BitBlt(copy.get(), 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY) != 0;
+        copied = BitBlt(copy.get(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != 0;
     }
     ReleaseDC(nullptr, screen);
-    if (!copied) return false;
+    if (!copied) return {};
+    const auto* words = static_cast<const std::uint32_t*>(bits);
+    return std::vector<std::uint32_t>(words, words + static_cast<std::size_t>(width) * height);
+}
+
+// The window's pixels as the screen shows them, as a PNG.
+bool write_screenshot(HWND window, const std::wstring& path)
+{
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    const std::vector<std::uint32_t> words = screen_pixels(outer);
+    if (words.empty()) return false;
+    // A window off the screen's edge copies as one colour (black under Xvfb).
+    if (std::all_of(words.begin(), words.end(),
+                    [&](std::uint32_t word) { return (word & 0xFFFFFF) == (words[0] & 0xFFFFFF); }))
+        return false;
     Pixels pixels;
     pixels.width = width;
     pixels.height = height;
     pixels.channels = 3;
-    const auto* bgrx = static_cast<const std::uint8_t*>(bits);
-    // A window off the screen's edge copies as one colour (black under Xvfb).
-    const auto* words = static_cast<const std::uint32_t*>(bits);
-    if (std::all_of(words, words + static_cast<std::size_t>(width) * height,
-                    [&](std::uint32_t word) { return (word & 0xFFFFFF) == (words[0] & 0xFFFFFF); }))
-        return false;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i)
-        pixels.samples.insert(pixels.samples.end(), {bgrx[i * 4 + 2], bgrx[i * 4 + 1], bgrx[i * 4]});
+    for (const std::uint32_t word : words)
+        pixels.samples.insert(pixels.samples.end(), {static_cast<std::uint8_t>(word >> 16),
+                                                     static_cast<std::uint8_t>(word >> 8),
+                                                     static_cast<std::uint8_t>(word)});
     const Bytes png = testing::png_of(pixels);
     std::ofstream out(std::filesystem::path(path), std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(out);
+}
+
+// How many pixels of the cover box's client area show the cover's colour.
+void measure_cover(Win32Window& window, std::ostream& out)
+{
+    window.write_picture(control::cover_box, one_coloured_cover());
+    let_it_draw(300);
+    HWND box = window.control_handle(control::cover_box);
+    RECT client;
+    GetClientRect(box, &client);
+    MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const std::vector<std::uint32_t> words = screen_pixels(client);
+    const std::uint32_t colour = (cover_colour[0] << 16) | (cover_colour[1] << 8) | cover_colour[2];
+    const auto shown = std::count_if(words.begin(), words.end(),
+                                     [&](std::uint32_t word) { return (word & 0xFFFFFF) == colour; });
+    out << "cover " << shown << ' ' << (client.right - client.left) * (client.bottom - client.top) << '\n';
 }
 
 } // namespace
@@ -203,8 +248,9 @@ int wmain(int argc, wchar_t** argv)
             << place.bottom - place.top << ' ' << text.width << ' ' << text.height << ' '
             << ink_width(control, shown, text) << ' ' << room.width << ' ' << room.height << '\n';
     }
-    out.close();
     const bool shot = write_screenshot(window.handle(), argv[2]);
+    measure_cover(window, out);
+    out.close();
     PostMessageW(window.handle(), WM_CLOSE, 0, 0);
     window.run_message_loop();
     return out && shot ? 0 : 4;

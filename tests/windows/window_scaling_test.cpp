@@ -106,6 +106,8 @@ struct Probe {
     int outer_width = 0;
     int outer_height = 0;
     std::map<std::string, Measured, std::less<>> controls;
+    long long cover_pixels = -1;
+    long long cover_box_pixels = 0;
 };
 
 Probe read_probe(const std::filesystem::path& measurements)
@@ -119,6 +121,7 @@ Probe read_probe(const std::filesystem::path& measurements)
         fields >> kind;
         if (kind == "dpi") fields >> probe.dpi;
         else if (kind == "outer") fields >> probe.outer_width >> probe.outer_height;
+        else if (kind == "cover") fields >> probe.cover_pixels >> probe.cover_box_pixels;
         else if (kind == "control") {
             std::string name;
             Measured m;
@@ -186,6 +189,9 @@ TEST_P(WindowScaling, EveryPlaceAndSizeGrowsWithTheScaleAndEveryTextFits)
     EXPECT_NEAR(probe.outer_width, at_scale(641, dpi), 3);
     EXPECT_NEAR(probe.outer_height, at_scale(213, dpi), 3);
     EXPECT_GT(std::filesystem::file_size(screenshot), 0u);
+    // A cover smaller than the box fills the whole scaled box, stretched.
+    EXPECT_GT(probe.cover_box_pixels, 0);
+    EXPECT_EQ(probe.cover_pixels, probe.cover_box_pixels) << "the cover does not fill its box";
 
     for (const Place& place : table) {
         SCOPED_TRACE(place.control);
