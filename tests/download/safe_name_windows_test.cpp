@@ -4,6 +4,7 @@
 #include "download/page_store.h"
 #include "download/pdf_file.h"
 #include "download/safe_name.h"
+#include "web/codepage.h"
 
 #include "download_fixture.h"
 #include "jpeg_fixture.h"
