@@ -21,6 +21,9 @@ enum class UserText {
     image_address_not_web,  // the image base address is no web address
     cannot_write,           // the PDF could not be written; {} is the file
     cannot_create_document, // no document could be made (memory exhausted)
+    out_of_memory,          // the download ran out of memory
+    internal_error,         // the download stopped on an error of the program's own
+    cannot_start,           // no thread could be started for the download
     not_loaded,             // the start of the load's hint
     no_book_on_page,        // the page came, but holds no book
     http_status,            // a whole answer whose status is no success; {} is the status
