@@ -3,12 +3,12 @@
 #include "book/book_page.h"
 #include "book/extract_between.h"
 #include "download/fetch_bytes.h"
-#include "download/page_fetch.h"
 #include "download/safe_name.h"
+#include "download/user_texts.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 #include "web/internet_api.h"
-#include "web/text.h"
+#include "web/url.h"
 #include "web/web_request.h"
 
 #include <charconv>
@@ -23,26 +23,6 @@ namespace {
 GbkText cut_from_source(Window& window, const GbkText& left, const GbkText& right)
 {
     return extract_between(window.read_text(control::source_box), left, right);
-}
-
-bool is_web_address(const GbkText& address)
-{
-    const GbkText lower = text_lower(address);
-    return lower.view().starts_with("http://") || lower.view().starts_with("https://");
-}
-
-TransferFault fault_of(std::uint32_t error_number)
-{
-    switch (error_number) {
-    case internet::error_timeout: return TransferFault::timed_out;
-    case internet::error_name_not_resolved: return TransferFault::host_not_found;
-    case internet::error_cannot_connect: return TransferFault::refused;
-    case internet::error_connection_aborted: return TransferFault::cut_short;
-    case internet::error_connection_reset: return TransferFault::reset;
-    case internet::error_invalid_ca: return TransferFault::untrusted;
-    case internet::error_secure_failure: return TransferFault::tls_failed;
-    default: return TransferFault::other;
-    }
 }
 
 // The status of the response's header block ("HTTP/1.1 404 Not Found"); 0 when
@@ -67,11 +47,11 @@ GbkText why_no_book(Window& window, const GbkText& address, const WebRequestArgu
                           !extract_between(page, book_page::pages_left, book_page::quoted_value_right).empty() &&
                           !extract_between(page, book_page::folder_left, book_page::folder_right).empty();
     if (has_book) return {};
-    if (!is_web_address(address)) return transfer_fault_reason(TransferFault::not_web_address);
-    if (request.error_number != 0) return transfer_fault_reason(fault_of(request.error_number));
+    if (!is_web_address(address.view())) return transfer_reason(TransferFault::not_web_address, 0);
+    const TransferFault fault = internet::fault_of(request.error_number);
     const long status = status_of(request.raw_response_headers);
-    if (status >= 400) return http_status_reason(status);
-    return GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2"); // 页面中没有书的信息
+    if (fault != TransferFault::none || status >= 400) return transfer_reason(fault, status);
+    return user_text(UserText::no_book_on_page);
 }
 
 void fill_in_book(Window& window)
@@ -88,13 +68,13 @@ void fill_in_book(Window& window)
     window.write_picture(control::cover_box, fetch_bytes(folder + book_page::cover_image));
 }
 
-// The title becomes one safe name component, so a title from a web page can
-// never name a folder outside the program's folder.
+// The book's name becomes one safe name component, so a title from a web page
+// can never name a folder outside the program's folder; the PDF is named by
+// the same rule from the same boxes.
 void make_output_folder(Window& window, SaveDirectory& save_directory)
 {
-    const GbkText title = window.read_text(control::title_box);
-    const std::filesystem::path folder =
-        window.program_folder() / safe_file_name(title) / "";
+    const std::filesystem::path folder = book_folder(window.program_folder(), window.read_text(control::title_box),
+                                                     window.read_text(control::image_base_box));
     save_directory.set(folder);
     std::error_code ignored; // a folder that exists or cannot be made shows at save time
     std::filesystem::create_directory(folder, ignored);
@@ -116,8 +96,7 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
     if (!window.read_text(control::source_box).empty()) fill_in_book(window);
 
     const GbkText reason = why_no_book(window, address, request);
-    // 未能载入：...
-    window.write_cue(control::title_box, reason.empty() ? GbkText() : GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA") + reason);
+    window.write_cue(control::title_box, reason.empty() ? GbkText() : user_text(UserText::not_loaded) + reason);
 
     make_output_folder(window, save_directory);
 }

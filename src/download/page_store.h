@@ -30,17 +30,18 @@ public:
     bool keep(int page, const GbkText& address, const Bytes& body) const;
     // Drops one page (it turned out unusable).
     void forget(int page) const;
-    // Removes the folder with everything in it, once the PDF is saved.
+    // Removes the folder with everything in it, once the PDF is saved. Never
+    // throws: what cannot be removed stays.
     void remove() const;
 
     const std::filesystem::path& folder() const { return folder_; }
-
-private:
+    // The file page n is kept in.
     std::filesystem::path file_of(int page) const;
     // Opens page n's file and reads up to its body; the body's length, or
     // nothing when the file is not a whole page from this address.
     std::optional<std::size_t> open_page(std::ifstream& in, int page, const GbkText& address) const;
 
+private:
     std::filesystem::path folder_;
 };
 
