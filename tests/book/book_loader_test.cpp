@@ -181,7 +181,7 @@ TEST_F(BookLoading, AFailedLoadAfterASuccessfulOneKeepsTheBoxesAndSaysWhy)
     FakeBookSite site;
     site.set_book_page(pagora::testing::sample_book_page());
     site.set_image(1, "cover bytes");
-    site.fault("/reset.html", faults::reset_before_answer());
+    site.fault("/gone.html", faults::status(404)); // and no page text with it
     const std::string refused = [] {
         RawHttpServer closed([](const auto&, auto&) {});
         return closed.url("/gone.html");
@@ -189,7 +189,7 @@ TEST_F(BookLoading, AFailedLoadAfterASuccessfulOneKeepsTheBoxesAndSaysWhy)
     const std::pair<std::string, std::string> failures[] = {
         {"", "未能载入：不是网址"},
         {refused, "未能载入：连接被拒绝"},
-        {site.url("/reset.html"), "未能载入：传输中断"},
+        {site.url("/gone.html"), "未能载入：HTTP 404"},
     };
     for (const auto& [clipboard, hint] : failures) {
         SCOPED_TRACE(clipboard);
