@@ -71,10 +71,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Library dependencies come from dpkg-shlibdeps; what the program needs at run
 # time without linking it is listed here: the X11 platform plugin of Qt, Qt's
-# image plugins (WebP covers), a CJK font for the Chinese captions and xdg-open
-# for the catalogue page.
+# image plugins (WebP covers), Qt's translations (the message box's button in
+# the system's language), a CJK font for the Chinese captions and xdg-open for
+# the catalogue page.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-wqy-microhei, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei, xdg-utils")
 include(CPack)
 
 option(PAGORA_BUILD_DEMO "Build the offline demo's web server" ON)

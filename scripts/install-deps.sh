@@ -27,6 +27,7 @@ packages=(
   # runtime
   qt6-qpa-plugins libqt6gui6 libqt6widgets6 xdg-utils
   qt6-image-formats-plugins # the cover box shows WebP covers
+  qt6-translations-l10n # Qt's own texts in the system's language: the message box's "确定"
   fonts-wqy-microhei
 )
 

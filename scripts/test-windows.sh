@@ -45,7 +45,9 @@ wineserver -k
 
 echo "test-windows: the Win32 window's operations under Wine in Xvfb"
 # Wine's desktop process belongs to the display it starts on: a fresh start here.
-xvfb-run -a sh -c 'wineserver -p && wine cmd /c exit >/dev/null 2>&1;
+# The screen holds the window at 200 % (1282 x 426), in colour for the
+# screenshots the scaling test leaves in build-windows/tests/windows/.
+xvfb-run -a -s "-screen 0 1600x1200x24" sh -c 'wineserver -p && wine cmd /c exit >/dev/null 2>&1;
   ctest --test-dir build-windows --output-on-failure -L window; status=$?; wineserver -k; exit $status'
 
 echo "test-windows: the program under Wine in Xvfb"

@@ -1,6 +1,7 @@
 #include "app/bindings.h"
 #include "app/main_window.h"
 #include "app/program_folder.h"
+#include "app/qt_translations.h"
 #include "app/qt_window.h"
 #include "book/book_loader.h"
 #include "download/save_directory.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLocale>
 
 #include <csignal>
 #include <cstdio>
@@ -38,6 +40,9 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/icons/pagora-256.png"));
     }
     QApplication::setWindowIcon(icon);
+    // The completion box's button in the system's language: "确定" under a
+    // Chinese locale.
+    install_qt_translations(*application, QLocale::system());
 
     // Relative paths (the PDFs) land in the program's folder.
     const QString folder = choose_program_folder(QCoreApplication::applicationDirPath());

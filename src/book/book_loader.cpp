@@ -3,13 +3,13 @@
 #include "book/book_page.h"
 #include "book/extract_between.h"
 #include "download/fetch_bytes.h"
-#include "download/page_fetch.h"
 #include "download/safe_name.h"
 #include "download/spawn_thread.h"
+#include "download/user_texts.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
 #include "web/internet_api.h"
-#include "web/text.h"
+#include "web/url.h"
 #include "web/web_request.h"
 
 #include <charconv>
@@ -18,9 +18,6 @@
 
 namespace pagora {
 namespace {
-
-// 正在载入…
-const GbkText loading_hint{"\xD5\xFD\xD4\xDA\xD4\xD8\xC8\xEB\xA1\xAD"};
 
 // The window as one load sees it: reads and services pass through, writes
 // reach the window only while this is the newest load. Every step of the
@@ -72,26 +69,6 @@ GbkText cut_from_source(Window& window, const GbkText& left, const GbkText& righ
     return extract_between(window.read_text(control::source_box), left, right);
 }
 
-bool is_web_address(const GbkText& address)
-{
-    const GbkText lower = text_lower(address);
-    return lower.view().starts_with("http://") || lower.view().starts_with("https://");
-}
-
-TransferFault fault_of(std::uint32_t error_number)
-{
-    switch (error_number) {
-    case internet::error_timeout: return TransferFault::timed_out;
-    case internet::error_name_not_resolved: return TransferFault::host_not_found;
-    case internet::error_cannot_connect: return TransferFault::refused;
-    case internet::error_connection_aborted: return TransferFault::cut_short;
-    case internet::error_connection_reset: return TransferFault::reset;
-    case internet::error_invalid_ca: return TransferFault::untrusted;
-    case internet::error_secure_failure: return TransferFault::tls_failed;
-    default: return TransferFault::other;
-    }
-}
-
 // The status of the response's header block ("HTTP/1.1 404 Not Found"); 0 when
 // there is none.
 long status_of(const GbkText& raw_headers)
@@ -114,11 +91,11 @@ GbkText why_no_book(Window& window, const GbkText& address, const WebRequestArgu
                           !extract_between(page, book_page::pages_left, book_page::quoted_value_right).empty() &&
                           !extract_between(page, book_page::folder_left, book_page::folder_right).empty();
     if (has_book) return {};
-    if (!is_web_address(address)) return transfer_fault_reason(TransferFault::not_web_address);
-    if (request.error_number != 0) return transfer_fault_reason(fault_of(request.error_number));
+    if (!is_web_address(address.view())) return transfer_reason(TransferFault::not_web_address, 0);
+    const TransferFault fault = internet::fault_of(request.error_number);
     const long status = status_of(request.raw_response_headers);
-    if (status >= 400) return http_status_reason(status);
-    return GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2"); // 页面中没有书的信息
+    if (fault != TransferFault::none || status >= 400) return transfer_reason(fault, status);
+    return user_text(UserText::no_book_on_page);
 }
 
 void fill_in_book(Window& window)
@@ -164,8 +141,7 @@ void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& a
     if (!window.read_text(control::source_box).empty()) fill_in_book(window);
 
     const GbkText reason = why_no_book(window, address, request);
-    // 未能载入：...
-    window.write_cue(control::title_box, reason.empty() ? GbkText() : GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA") + reason);
+    window.write_cue(control::title_box, reason.empty() ? GbkText() : user_text(UserText::not_loaded) + reason);
 
     if (window.is_newest()) make_output_folder(window, save_directory);
 }
@@ -213,7 +189,7 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
 
     window.write_text(control::book_address_box, window.clipboard_text());
     const GbkText address = window.read_text(control::book_address_box);
-    window.write_cue(control::title_box, loading_hint);
+    window.write_cue(control::title_box, user_text(UserText::loading));
 
     // The fetches can take minutes against a slow server: they run on a thread
     // of their own, so the window goes on answering (and closing) meanwhile.

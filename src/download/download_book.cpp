@@ -11,6 +11,7 @@
 #include "web/codepage.h"
 #include "web/text.h"
 #include "web/text_integer.h"
+#include "web/url.h"
 
 #include <hpdf.h>
 #include <memory>
@@ -23,48 +24,34 @@ namespace download_texts {
 
 GbkText failed_at_page(int page, const GbkText& reason)
 {
-    // 第 ... 页, then the reason in full-width brackets
-    GbkText text = failed + GbkText("\xB5\xDA ") + GbkText(std::to_string(page)) + GbkText(" \xD2\xB3");
-    if (!reason.empty()) text = text + GbkText("\xA3\xA8") + reason + GbkText("\xA3\xA9");
+    GbkText text = failed + user_text(UserText::at_page, GbkText(std::to_string(page)));
+    if (!reason.empty()) text += user_text(UserText::reason, reason);
     return text;
 }
 
 GbkText image_problem_text(ImageProblem problem)
 {
-    switch (problem) {
-    case ImageProblem::no_data: return GbkText("\xC3\xBB\xD3\xD0\xCA\xD5\xB5\xBD\xCA\xFD\xBE\xDD"); // 没有收到数据
-    case ImageProblem::not_an_image: return GbkText("\xB2\xBB\xCA\xC7\xCD\xBC\xC6\xAC"); // 不是图片
-    case ImageProblem::unknown_format:
-        return GbkText("\xB2\xBB\xD6\xA7\xB3\xD6\xB5\xC4\xCD\xBC\xC6\xAC\xB8\xF1\xCA\xBD"); // 不支持的图片格式
-    case ImageProblem::damaged: return GbkText("\xCD\xBC\xC6\xAC\xD2\xD1\xCB\xF0\xBB\xB5"); // 图片已损坏
-    case ImageProblem::too_large: return GbkText("\xCD\xBC\xC6\xAC\xCC\xAB\xB4\xF3"); // 图片太大
-    case ImageProblem::none: break;
-    }
-    return {};
+    return image_problem_reason(problem);
 }
 
 GbkText failed_no_pages(int page_count)
 {
-    // 没有可下载的页（页数 ...）
-    return failed + GbkText("\xC3\xBB\xD3\xD0\xBF\xC9\xCF\xC2\xD4\xD8\xB5\xC4\xD2\xB3\xA3\xA8\xD2\xB3\xCA\xFD ") + GbkText(std::to_string(page_count)) +
-           GbkText("\xA3\xA9");
+    return failed + user_text(UserText::no_pages, GbkText(std::to_string(page_count)));
 }
 
 GbkText failed_no_image_address()
 {
-    return failed + GbkText("\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xB2\xBB\xCA\xC7\xCD\xF8\xD6\xB7"); // 图片地址不是网址
+    return failed + user_text(UserText::image_address_not_web);
 }
 
 GbkText failed_to_write(const std::filesystem::path& file)
 {
-    // 无法写入
-    return failed + GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB ") + utf8_to_gbk(utf8_from_path(file));
+    return failed + user_text(UserText::cannot_write, utf8_to_gbk(utf8_from_path(file)));
 }
 
 GbkText failed_to_create_document()
 {
-    // 无法创建文档
-    return failed + GbkText("\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xCE\xC4\xB5\xB5");
+    return failed + user_text(UserText::cannot_create_document);
 }
 
 } // namespace download_texts
@@ -81,12 +68,6 @@ int read_box_integer(Window& window, std::string_view box)
     return read_integer(window.read_text(box));
 }
 
-bool is_web_address(const GbkText& address)
-{
-    const std::string lower = text_lower(address).bytes();
-    return (lower.starts_with("http://") && lower.size() > 7) || (lower.starts_with("https://") && lower.size() > 8);
-}
-
 } // namespace
 
 void download_book(Window& window, SaveDirectory& save_directory)
@@ -99,7 +80,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
         return;
     }
     const GbkText image_base = window.read_text(control::image_base_box);
-    if (!is_web_address(image_base)) {
+    if (!is_web_address(image_base.view())) {
         window.show_message(failed_no_image_address(), caption);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "download/page_image.h"
 #include "download/save_directory.h"
+#include "download/user_texts.h"
 #include "ui/window.h"
 #include "web/gbk_text.h"
 
@@ -17,14 +18,14 @@ namespace pagora {
 // below 1, no web address for the images) writes no PDF and says why.
 void download_book(Window& window, SaveDirectory& save_directory);
 
-// The texts the worker shows, in code page 936.
+// The texts the worker shows, in code page 936 (written in user_texts.cpp).
 namespace download_texts {
 // 信息：
-inline const GbkText caption{"\xD0\xC5\xCF\xA2\xA3\xBA"};
+inline const GbkText& caption = user_text(UserText::message_caption);
 // 下载完成！
-inline const GbkText done{"\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1"};
+inline const GbkText& done = user_text(UserText::download_done);
 // 下载失败：
-inline const GbkText failed{"\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA"};
+inline const GbkText& failed = user_text(UserText::download_failed);
 // "下载失败：第 <n> 页", with the reason in full-width brackets when one is
 // known: page n could not be had or placed. The reason is what
 // transfer_fault_reason, http_status_reason or image_problem_text give.

@@ -79,30 +79,6 @@ std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string
 
 } // namespace
 
-GbkText transfer_fault_reason(TransferFault fault)
-{
-    switch (fault) {
-    case TransferFault::none: return {};
-    case TransferFault::not_web_address: return GbkText("\xB2\xBB\xCA\xC7\xCD\xF8\xD6\xB7"); // 不是网址
-    case TransferFault::refused: return GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xBE\xDC\xBE\xF8"); // 连接被拒绝
-    case TransferFault::reset: return GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xD6\xD8\xD6\xC3"); // 连接被重置
-    case TransferFault::timed_out: return GbkText("\xC1\xAC\xBD\xD3\xB3\xAC\xCA\xB1"); // 连接超时
-    case TransferFault::cut_short: return GbkText("\xB4\xAB\xCA\xE4\xD6\xD0\xB6\xCF"); // 传输中断
-    case TransferFault::host_not_found: return GbkText("\xD5\xD2\xB2\xBB\xB5\xBD\xB7\xFE\xCE\xF1\xC6\xF7"); // 找不到服务器
-    case TransferFault::untrusted: return GbkText("\xD6\xA4\xCA\xE9\xB2\xBB\xCA\xDC\xD0\xC5\xC8\xCE"); // 证书不受信任
-    case TransferFault::tls_failed: return GbkText("\xB0\xB2\xC8\xAB\xC1\xAC\xBD\xD3\xCA\xA7\xB0\xDC"); // 安全连接失败
-    case TransferFault::too_large: return GbkText("\xCE\xC4\xBC\xFE\xB9\xFD\xB4\xF3"); // 文件过大
-    case TransferFault::too_many_redirects: return GbkText("\xD6\xD8\xB6\xA8\xCF\xF2\xB9\xFD\xB6\xE0"); // 重定向过多
-    case TransferFault::other: return GbkText("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3"); // 网络错误
-    }
-    return {};
-}
-
-GbkText http_status_reason(long status)
-{
-    return GbkText("HTTP " + std::to_string(status));
-}
-
 std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
                                                       std::chrono::system_clock::time_point now)
 {
@@ -136,8 +112,7 @@ PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
         }
         const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
                                                                    : is_transient_fault(result.fault);
-        outcome.reason = result.fault == TransferFault::none ? http_status_reason(result.status)
-                                                             : transfer_fault_reason(result.fault);
+        outcome.reason = transfer_reason(result.fault, result.status);
         if (!transient || attempt >= most_tries) return outcome;
 
         std::chrono::milliseconds wait = waits.steps[static_cast<std::size_t>(attempt - 1)];

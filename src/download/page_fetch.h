@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/page_transfer.h"
+#include "download/user_texts.h" // transfer_reason, the words of the message
 #include "web/bytes.h"
 #include "web/gbk_text.h"
 
@@ -38,10 +39,6 @@ struct PageFetch {
 // that arrived whole ends it; any other status, and every other fault, fails
 // the page at once.
 PageFetch fetch_page(PageTransfer& transfer, const GbkText& address);
-
-// The words that name a fault and a status in a message ("连接超时", "HTTP 404").
-GbkText transfer_fault_reason(TransferFault fault);
-GbkText http_status_reason(long status);
 
 // A Retry-After value: whole seconds, or an HTTP date measured from now (0 when
 // it has passed). Nothing when the value is neither.

@@ -5,27 +5,18 @@
 
 #include "web/curl_setup.h"
 #include "web/transfer_limits.h"
+#include "web/url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <curl/curl.h>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace pagora {
 namespace {
 
 constexpr long most_redirects = 10;
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 struct Sink {
     CURL* handle;
@@ -64,29 +55,6 @@ std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* use
     return 0; // returning less aborts the transfer at the cap
 }
 
-TransferFault fault_of(CURLcode code, const Sink& sink)
-{
-    switch (code) {
-    case CURLE_OK: return TransferFault::none;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return TransferFault::not_web_address;
-    case CURLE_COULDNT_CONNECT: return TransferFault::refused;
-    case CURLE_COULDNT_RESOLVE_HOST: return TransferFault::host_not_found;
-    case CURLE_OPERATION_TIMEDOUT: return TransferFault::timed_out;
-    case CURLE_PARTIAL_FILE: return TransferFault::cut_short;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING: return TransferFault::reset;
-    case CURLE_PEER_FAILED_VERIFICATION: return TransferFault::untrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: return TransferFault::tls_failed;
-    case CURLE_WRITE_ERROR: return sink.capped ? TransferFault::too_large : TransferFault::other;
-    case CURLE_TOO_MANY_REDIRECTS: return TransferFault::too_many_redirects;
-    default: return TransferFault::other;
-    }
-}
-
 struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -109,8 +77,7 @@ public:
     TransferResult get(const GbkText& address) override
     {
         const std::string url = wire_address(address);
-        if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://"))
-            return {{}, 0, TransferFault::not_web_address, {}};
+        if (!is_web_address(url)) return {{}, 0, TransferFault::not_web_address, {}};
         if (!easy_ || !headers_) return {{}, 0, TransferFault::other, {}};
 
         CURL* handle = easy_.get();
@@ -121,7 +88,7 @@ public:
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, most_redirects);
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, page_agent_name);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
         // An empty proxy turns off every proxy, those named in the environment too.
         curl_easy_setopt(handle, CURLOPT_PROXY, "");
@@ -132,7 +99,7 @@ public:
         const CURLcode code = curl_easy_perform(handle);
 
         TransferResult result;
-        result.fault = fault_of(code, sink);
+        result.fault = transfer_fault_of(code, sink.capped);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
         curl_header* retry_after = nullptr;
         if (result.status != 0 &&

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,7 +29,6 @@ namespace {
 
 // As many as the libcurl transfer follows; the one after them fails.
 constexpr int most_redirects = 10;
-constexpr const char* agent_name = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // Given with the send, the lines follow Host and User-Agent. HTTP/1.0 closes
 // after each answer unless the request asks otherwise.
 constexpr std::string_view request_headers = "Accept: */*\r\nConnection: keep-alive";
@@ -42,34 +40,6 @@ struct InternetClose {
     void operator()(void* handle) const { InternetCloseHandle(handle); }
 };
 using Internet = std::unique_ptr<void, InternetClose>;
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-}
-
-bool is_http_or_https(std::string_view url)
-{
-    return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
-}
-
-DWORD milliseconds(std::chrono::milliseconds span)
-{
-    return static_cast<DWORD>(std::clamp<long long>(span.count(), 1, LONG_MAX));
-}
-
-// WinINet takes its timeouts per handle and, depending on the version, reads
-// them from the request, its connection or the internet handle: each gets them.
-void set_timeouts(HINTERNET handle, const TransferLimits& limits)
-{
-    DWORD connect = milliseconds(limits.connect_timeout);
-    DWORD stall = milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(limits.stall_timeout));
-    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
-    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
-}
 
 std::optional<DWORD> number_header(HINTERNET request, DWORD query)
 {
@@ -87,31 +57,6 @@ std::string resolve(const std::string& base, const std::string& location)
     return wire_address(utf8_to_gbk(combined));
 }
 
-// What a WinINet error number (or a socket's, passed through) means for the page.
-TransferFault fault_of(DWORD error)
-{
-    switch (error) {
-    case ERROR_INTERNET_TIMEOUT: return TransferFault::timed_out;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return TransferFault::host_not_found;
-    case ERROR_INTERNET_CANNOT_CONNECT: return TransferFault::refused;
-    case ERROR_INTERNET_CONNECTION_ABORTED:
-    case ERROR_INTERNET_CONNECTION_RESET:
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: // closed before a whole head arrived
-        return TransferFault::reset;
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_INVALID_CERT: return TransferFault::untrusted;
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED: return TransferFault::tls_failed;
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
-    case ERROR_INTERNET_INVALID_URL: return TransferFault::not_web_address;
-    default: return TransferFault::other;
-    }
-}
-
 TransferResult failed(TransferFault fault, Bytes body = {})
 {
     TransferResult result;
@@ -122,12 +67,12 @@ TransferResult failed(TransferFault fault, Bytes body = {})
 
 class WinInetPageTransfer final : public PageTransfer {
 public:
-    WinInetPageTransfer() : session_(InternetOpenA(agent_name, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
+    WinInetPageTransfer() : session_(InternetOpenA(page_agent_name, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
 
     TransferResult get(const GbkText& address) override
     {
         std::string url = wire_address(address);
-        if (!is_http_or_https(url)) return failed(TransferFault::not_web_address);
+        if (!is_web_address(url)) return failed(TransferFault::not_web_address);
         if (!session_) return failed(TransferFault::other);
 
         const TransferLimits limits = transfer_limits();
@@ -138,20 +83,24 @@ public:
             const std::optional<WebTarget> target = crack_web_address(url);
             if (!target) return failed(TransferFault::not_web_address);
             HINTERNET connection = connection_to(*target, limits);
-            if (!connection) return failed(fault_of(GetLastError()));
+            if (!connection) return failed(transfer_fault_of(GetLastError()));
             // Never from or into the cache; redirects are followed below.
             DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
                           INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
             if (target->secure) flags |= INTERNET_FLAG_SECURE;
             const Internet request(
                 HttpOpenRequestA(connection, "GET", target->object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0));
-            if (!request) return failed(fault_of(GetLastError()));
+            if (!request) return failed(transfer_fault_of(GetLastError()));
             set_timeouts(request.get(), limits);
+            const auto sent_at = std::chrono::steady_clock::now();
             if (!HttpSendRequestA(request.get(), request_headers.data(), static_cast<DWORD>(request_headers.size()),
                                   nullptr, 0))
-                return failed(fault_of(GetLastError()));
+                return failed(send_fault(GetLastError(), sent_at, limits));
 
             const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
+            // No status line: the server closed before a head arrived (WinINet
+            // under Wine lets such a send succeed).
+            if (status == 0) return failed(send_fault(ERROR_INTERNET_CONNECTION_RESET, sent_at, limits));
             if (is_redirect_status(status)) {
                 const std::string location = header_text(request.get(), HTTP_QUERY_LOCATION);
                 if (!location.empty()) {
@@ -161,7 +110,7 @@ public:
                     TransferResult ignored;
                     read_body(request.get(), limits, deadline, ignored);
                     url = resolve(url, location);
-                    if (!is_http_or_https(url)) return failed(TransferFault::not_web_address);
+                    if (!is_web_address(url)) return failed(TransferFault::not_web_address);
                     continue;
                 }
             }
@@ -200,12 +149,6 @@ private:
             result.body.reserve(std::min({std::size_t(*announced), limits.max_body_bytes, most_reserved_ahead}));
         std::array<std::uint8_t, 64 * 1024> chunk{};
         auto last_bytes = std::chrono::steady_clock::now();
-        // A read that ends after the stall time without a byte is a stall,
-        // whatever the WinINet at hand reports for it (Wine's does not report
-        // a timeout).
-        const auto stalled = [&] {
-            return std::chrono::steady_clock::now() - last_bytes >= limits.stall_timeout * 9 / 10;
-        };
         for (;;) {
             if (std::chrono::steady_clock::now() > deadline) {
                 result.fault = TransferFault::timed_out;
@@ -216,9 +159,7 @@ private:
             DWORD read = 0;
             const DWORD wanted = static_cast<DWORD>(std::min(chunk.size(), room + 1));
             if (!InternetReadFile(request, chunk.data(), wanted, &read)) {
-                const TransferFault fault = fault_of(GetLastError());
-                result.fault = fault == TransferFault::timed_out || stalled() ? TransferFault::timed_out
-                                                                             : TransferFault::cut_short;
+                result.fault = broken_body_fault(last_bytes, limits);
                 return;
             }
             if (read == 0) break;
@@ -233,7 +174,7 @@ private:
         // WinINet ends a body that broke off like a whole one: the announced
         // length tells them apart.
         if (announced && result.body.size() < *announced)
-            result.fault = stalled() ? TransferFault::timed_out : TransferFault::cut_short;
+            result.fault = broken_body_fault(last_bytes, limits);
     }
 
     Internet session_;

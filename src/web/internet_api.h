@@ -2,6 +2,7 @@
 
 #include "web/bytes.h"
 #include "web/gbk_text.h"
+#include "web/transfer_fault.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@ enum class QueryLevel { raw_headers_crlf = 22 };
 // Why a request failed, in the internet API's numbering (see last_error).
 inline constexpr std::uint32_t error_timeout = 12002;
 inline constexpr std::uint32_t error_internal = 12004;
+inline constexpr std::uint32_t error_unrecognized_scheme = 12006;
 inline constexpr std::uint32_t error_invalid_handle = 12018;
 inline constexpr std::uint32_t error_name_not_resolved = 12007;
 inline constexpr std::uint32_t error_cannot_connect = 12029;
@@ -35,6 +37,13 @@ inline constexpr std::uint32_t error_connection_aborted = 12030;
 inline constexpr std::uint32_t error_connection_reset = 12031;
 inline constexpr std::uint32_t error_invalid_ca = 12045;
 inline constexpr std::uint32_t error_secure_failure = 12175;
+
+// The error number that stands for a transfer fault, and the fault a number
+// stands for. Each platform's layer reads its library's errors as faults the
+// way its page transfer does, so that one failure has one name wherever it
+// shows; a fault without a number of its own is error_internal.
+std::uint32_t error_number_of(TransferFault fault);
+TransferFault fault_of(std::uint32_t error_number);
 
 // How many redirects one request follows at most.
 inline constexpr int max_redirects = 10;
@@ -59,8 +68,8 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // unless told not to, and receives the final response; false when the
 // transfer failed (the bytes received until then stay readable).
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body);
-// Why the calling thread's last send_request failed (one of error_*), 0 when
-// it did not.
+// Why the calling thread's last send_request failed, or the body that
+// followed broke off (one of error_*); 0 when neither happened.
 std::uint32_t last_error();
 // The next piece of the body, at most `size` bytes; `count` is 0 at the end.
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count);

@@ -1,6 +1,7 @@
 #include "web/internet_api.h"
 
 #include "web/curl_setup.h"
+#include "web/text.h"
 #include "web/transfer_limits.h"
 
 #include <curl/curl.h>
@@ -25,12 +26,6 @@ namespace {
 char ascii_lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 std::string_view trim_blanks(std::string_view s)
@@ -103,6 +98,7 @@ struct Response {
     bool headers_complete = false;
     std::string body;
     std::size_t max_body_bytes = 0; // the body stops growing here and the transfer ends
+    bool capped = false;            // and it did
     std::string redirect_url;
 };
 
@@ -181,7 +177,7 @@ std::vector<std::string> header_lines(std::string_view text)
 bool has_header(const std::vector<std::string>& lines, std::string_view name)
 {
     return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return same_name(header_name(line), name); });
+                       [&](const std::string& line) { return equal_ignoring_case(header_name(line), name); });
 }
 
 // The lines as libcurl takes them: a line with an empty value is written
@@ -210,7 +206,8 @@ void drop_host_bound_lines(std::vector<std::string>& lines)
 {
     std::erase_if(lines, [](const std::string& line) {
         const std::string name = header_name(line);
-        return same_name(name, "Cookie") || same_name(name, "Authorization") || same_name(name, "Host");
+        return equal_ignoring_case(name, "Cookie") || equal_ignoring_case(name, "Authorization") ||
+               equal_ignoring_case(name, "Host");
     });
 }
 
@@ -237,7 +234,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     const std::size_t length = size * count;
     const std::size_t kept = std::min(length, response.max_body_bytes - response.body.size());
     response.body.append(data, kept);
-    return kept == length ? length : 0; // returning less ends the transfer at the limit
+    if (kept == length) return length;
+    response.capped = true;
+    return 0; // returning less ends the transfer at the limit
 }
 
 using CurlEasy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -322,26 +321,6 @@ Response transfer(const HttpRequest& request, const std::string& url, const std:
 }
 
 thread_local std::uint32_t last_error_number = 0;
-
-// The error numbers of the internet API for what libcurl reports.
-std::uint32_t error_number_of(CURLcode code)
-{
-    switch (code) {
-    case CURLE_OK: return 0;
-    case CURLE_OPERATION_TIMEDOUT: return error_timeout;
-    case CURLE_COULDNT_RESOLVE_HOST: return error_name_not_resolved;
-    case CURLE_COULDNT_CONNECT: return error_cannot_connect;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING: return error_connection_aborted;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR: return error_connection_reset;
-    case CURLE_PEER_FAILED_VERIFICATION: return error_invalid_ca;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: return error_secure_failure;
-    default: return error_internal;
-    }
-}
 
 bool is_redirect(long status)
 {
@@ -429,7 +408,7 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
         request->response = transfer(*request, url, scheme, verb, lines, sent_body);
         const Response& response = request->response;
         if (!response.transfer_ok) {
-            last_error_number = error_number_of(response.code);
+            last_error_number = error_number_of(transfer_fault_of(response.code, response.capped));
             return false;
         }
         if ((request->flags & flag_no_auto_redirect) || !is_redirect(response.status) ||

@@ -1,5 +1,6 @@
 #include "web/internet_api.h"
 
+#include "web/text.h"
 #include "web/transfer_limits.h"
 #include "web/url.h"
 #include "web/wininet_url_win.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +50,7 @@ struct Handle {
     TransferLimits limits{};
     std::size_t body_read = 0;
     std::chrono::steady_clock::time_point sent_at{};
+    std::chrono::steady_clock::time_point last_bytes_at{};
     bool sent = false;
 };
 
@@ -57,32 +58,25 @@ namespace {
 
 thread_local std::uint32_t last_error_number = 0;
 
-// The layer's own numbers (internet_api.h) for WinINet's: most are the same
-// numbers; the certificate and TLS errors WinINet tells apart are folded into
-// the two the layer has.
-std::uint32_t error_number_of(DWORD error)
+// The layer's own numbers (internet_api.h) for a failed WinINet call: the
+// faults both WinINet clients read from an error, and the handle errors of
+// this layer.
+std::uint32_t error_number_of(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
 {
     switch (error) {
-    case ERROR_INTERNET_TIMEOUT: return error_timeout;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return error_name_not_resolved;
-    case ERROR_INTERNET_CANNOT_CONNECT: return error_cannot_connect;
-    case ERROR_INTERNET_CONNECTION_ABORTED: return error_connection_aborted;
-    case ERROR_INTERNET_CONNECTION_RESET:
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: // closed before a whole head arrived
-        return error_connection_reset;
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_INVALID_CERT: return error_invalid_ca;
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED: return error_secure_failure;
     case ERROR_INVALID_HANDLE:
     case ERROR_INTERNET_INVALID_OPERATION:
     case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
-    default: return error_internal;
+    default: return internet::error_number_of(send_fault(error, sent_at, limits));
     }
+}
+
+bool has_status(HINTERNET request)
+{
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    return HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+           status != 0;
 }
 
 Handle* wrap(HINTERNET handle)
@@ -91,20 +85,6 @@ Handle* wrap(HINTERNET handle)
     auto wrapper = std::make_unique<Handle>();
     wrapper->handle = handle;
     return wrapper.release();
-}
-
-DWORD milliseconds(std::chrono::milliseconds span)
-{
-    return static_cast<DWORD>(std::clamp<long long>(span.count(), 1, LONG_MAX));
-}
-
-void set_timeouts(HINTERNET internet, const TransferLimits& limits)
-{
-    DWORD connect = milliseconds(limits.connect_timeout);
-    DWORD stall = milliseconds(limits.stall_timeout);
-    InternetSetOptionA(internet, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionA(internet, INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall);
-    InternetSetOptionA(internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &stall, sizeof stall);
 }
 
 // One line of text: everything from the first line break on is dropped.
@@ -143,13 +123,6 @@ struct Redirect {
     std::string object;
     bool turns_into_get = false;
 };
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
 
 // Where the response of the request sends it next, if it is a redirect that
 // the request's flags let it follow.
@@ -192,7 +165,8 @@ std::string without_server_lines(const std::string& block)
         const std::string_view line(block.data() + at, end - at);
         std::string_view name = line.substr(0, line.find(':'));
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (!same_name(name, "Cookie") && !same_name(name, "Authorization") && !same_name(name, "Host")) {
+        if (!equal_ignoring_case(name, "Cookie") && !equal_ignoring_case(name, "Authorization") &&
+            !equal_ignoring_case(name, "Host")) {
             if (!kept.empty()) kept += "\r\n";
             kept += line;
         }
@@ -208,6 +182,7 @@ bool reopen(Handle& request, const Redirect& next)
     HINTERNET connection = InternetConnectA(request.session, next.host.c_str(), static_cast<INTERNET_PORT>(next.port),
                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, request.context);
     if (!connection) return false;
+    set_timeouts(connection, request.limits);
     std::uint32_t flags = request.flags & ~(flag_secure);
     if (next.secure) flags |= flag_secure;
     const std::string verb = next.turns_into_get ? "GET" : request.verb;
@@ -217,6 +192,7 @@ bool reopen(Handle& request, const Redirect& next)
         InternetCloseHandle(connection);
         return false;
     }
+    set_timeouts(opened, request.limits);
     InternetCloseHandle(request.handle);
     if (request.redirected_connection) InternetCloseHandle(request.redirected_connection);
     request.handle = opened;
@@ -227,6 +203,23 @@ bool reopen(Handle& request, const Redirect& next)
     request.object = next.object;
     request.flags = flags;
     return true;
+}
+
+// The body ended before the length its head announced (a HEAD request's, and
+// an answer that has no body, announce a length they do not send).
+bool ends_short_of_announced_length(const Handle& request)
+{
+    if (request.verb == "HEAD") return false;
+    DWORD status = 0;
+    DWORD announced = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+        status < 200 || status == 204 || status == 304)
+        return false;
+    size = sizeof announced;
+    return HttpQueryInfoA(request.handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size,
+                          nullptr) &&
+           request.body_read < announced;
 }
 
 } // namespace
@@ -252,6 +245,7 @@ Handle* connect(Handle* internet, const GbkText& host, int port, const GbkText& 
                                                static_cast<INTERNET_PORT>(port), user_name.bytes().c_str(),
                                                password.bytes().c_str(), static_cast<DWORD>(service), flags, context));
     if (connection) {
+        set_timeouts(connection->handle, transfer_limits());
         connection->session = internet->handle;
         connection->host = host.bytes();
         connection->port = port;
@@ -283,6 +277,7 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
     request->flags = flags;
     request->context = context;
     request->limits = transfer_limits();
+    set_timeouts(request->handle, request->limits);
     return request;
 }
 
@@ -308,18 +303,27 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
     request->body_read = 0;
     request->sent_at = std::chrono::steady_clock::now();
     for (int hop = 0;; ++hop) {
+        const auto sent_at = std::chrono::steady_clock::now();
         request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
                                          static_cast<DWORD>(block.size()),
                                          sent_body.empty() ? nullptr : sent_body.data(),
                                          static_cast<DWORD>(sent_body.size())) != FALSE;
-        if (!request->sent) last_error_number = error_number_of(GetLastError());
+        if (!request->sent) {
+            last_error_number = error_number_of(GetLastError(), sent_at, request->limits);
+        } else if (!has_status(request->handle)) {
+            // The server closed before a head arrived (WinINet under Wine
+            // lets such a send succeed): no response.
+            request->sent = false;
+            last_error_number = error_number_of(ERROR_INTERNET_CONNECTION_RESET, sent_at, request->limits);
+        }
+        request->last_bytes_at = std::chrono::steady_clock::now();
         if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
         const std::optional<Redirect> next = redirect_of(*request);
         if (!next) return true;
         if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
         if (next->turns_into_get) sent_body.clear();
         if (!reopen(*request, *next)) {
-            last_error_number = error_number_of(GetLastError());
+            last_error_number = error_number_of(GetLastError(), std::chrono::steady_clock::now(), request->limits);
             return false;
         }
     }
@@ -334,15 +338,24 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
 {
     count = 0;
     if (!request || !buffer) return false;
-    // The body ends at the cap and once the whole transfer has taken too long.
-    const std::size_t room = request->limits.max_body_bytes - request->body_read;
-    if (room == 0 || std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout)
+    // The body ends once the whole transfer has taken too long, and at the cap.
+    if (std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout) {
+        last_error_number = error_timeout;
         return false;
+    }
+    const std::size_t room = request->limits.max_body_bytes - request->body_read;
+    if (room == 0) return false;
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min({size, room, std::size_t(MAXDWORD)}));
     const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
     count = ok ? read : 0;
     request->body_read += count;
+    if (count > 0) request->last_bytes_at = std::chrono::steady_clock::now();
+    // A body that broke off is told as the other client tells it: cut short,
+    // or timed out. WinINet ends one that broke off like a whole one, so the
+    // announced length tells them apart.
+    if (!ok || (count == 0 && ends_short_of_announced_length(*request)))
+        last_error_number = error_number_of(broken_body_fault(request->last_bytes_at, request->limits));
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "web/text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -287,6 +288,18 @@ TextArray text_split(const GbkText& text, const GbkText& separator)
     }
     if (begin < text.size()) pieces.emplace_back(text.view().substr(begin));
     return pieces;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace pagora

@@ -3,6 +3,7 @@
 #include "web/gbk_text.h"
 
 #include <optional>
+#include <string_view>
 
 // Text primitives on code page 936 text. Positions are byte positions counted
 // from 1; a search that finds nothing yields -1. Searching, splitting, replacing
@@ -29,5 +30,10 @@ GbkText text_replace(const GbkText& text, const GbkText& find, const GbkText& re
                      bool case_sensitive = true);
 // Pieces between separators; a trailing separator adds no empty piece.
 TextArray text_split(const GbkText& text, const GbkText& separator);
+
+// Plain bytes compared with the letters A to Z folded, for the names of the
+// protocol (schemes, header names), which are ASCII.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 
 } // namespace pagora

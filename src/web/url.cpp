@@ -90,4 +90,11 @@ std::string wire_address(const GbkText& address)
     return out;
 }
 
+bool is_web_address(std::string_view address)
+{
+    for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (starts_with_ignoring_case(address, scheme)) return address.size() > scheme.size();
+    return false;
+}
+
 } // namespace pagora

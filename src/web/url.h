@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Takes an address apart as plain text: no escapes, user names or IPv6
 // brackets are parsed, and an address without a scheme is accepted. Only
@@ -27,6 +28,11 @@ GbkText url_host(const GbkText& address, const HostOptions& options = {});
 int url_port(const GbkText& address);
 // From the first "/" after the host to the end, query included; "/" when none.
 GbkText url_path(const GbkText& address);
+
+// True when the address begins with "http://" or "https://", in any letter
+// case, and names something after it: the one test of a web address, for the
+// book address, the image base address and every transfer.
+bool is_web_address(std::string_view address);
 
 // An address (or the path of one) as every transfer puts it on the wire: the
 // text in UTF-8, as a browser sends the address of a page of the site, with

@@ -156,6 +156,7 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
     }
     arguments.error_number = sent ? 0 : internet::last_error();
     Bytes body = read_body(open.request);
+    if (arguments.error_number == 0) arguments.error_number = internet::last_error(); // the body broke off
     arguments.raw_response_headers = read_raw_headers(open.request);
 
     arguments.cookies_received = collect_response_cookies(arguments.raw_response_headers);

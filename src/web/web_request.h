@@ -27,8 +27,9 @@ struct WebRequestArguments {
     // Out: the final response's raw header block, or 5000 spaces when none
     // arrived or it did not fit in 4999 bytes.
     GbkText raw_response_headers;
-    // Out: why no response arrived, as the internet API numbers it
-    // (internet::error_*); 0 when one did, whatever its status.
+    // Out: why no whole response arrived (none came, or its body broke off),
+    // as the internet API numbers it (internet::error_*); 0 when one did,
+    // whatever its status.
     std::uint32_t error_number = 0;
     // Redirects are not followed.
     bool block_redirect = false;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "web/transfer_fault.h"
+#include "web/transfer_limits.h"
+
 #include <windows.h>
 #include <wininet.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace pagora {
 
 // What the two WinINet clients share, the web page request and the page
-// transfer: addresses as WinINet cracks and combines them, and header queries.
+// transfer: addresses as WinINet cracks and combines them, header queries,
+// the timeouts, and what WinINet's errors mean.
 
 // An http or https address as WinINet cracks it.
 struct WebTarget {
@@ -31,5 +36,25 @@ std::string header_text(HINTERNET request, DWORD query);
 
 // The statuses whose Location both clients follow.
 bool is_redirect_status(DWORD status);
+
+// The transfer limits as WinINet's connect, send and receive timeouts of a
+// handle. WinINet reads them, depending on its version, from the request, its
+// connection or the internet handle: a client sets them on each it makes.
+void set_timeouts(HINTERNET handle, const TransferLimits& limits);
+
+// What a WinINet error number (or a socket's, passed through) means as a
+// transfer fault; the certificate and TLS errors WinINet tells apart fold
+// into the two faults the program has.
+TransferFault transfer_fault_of(DWORD error);
+
+// What a failed send means, with how long it waited: the clock tells a
+// timeout from a broken connection, since WinINet under Wine reports a send
+// that timed out as a broken connection.
+TransferFault send_fault(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits);
+// A body that broke off (a failed read, or fewer bytes than announced): timed
+// out when no byte came for the stall time, else cut short, whatever the
+// error (WinINet under Wine reports a connection the server closed as a
+// timeout at once, and a stall as nothing at all).
+TransferFault broken_body_fault(std::chrono::steady_clock::time_point last_bytes_at, const TransferLimits& limits);
 
 } // namespace pagora

@@ -13,8 +13,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     using namespace pagora;
 
-    // The imaging component that decodes the cover needs COM on the window's
-    // thread too.
+    // The homepage button opens its address through the shell, whose
+    // extensions may need COM on the calling thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     // Relative paths (the PDFs) land in the folder the program works in: the

@@ -7,7 +7,7 @@
 
 namespace pagora {
 
-HBITMAP decode_picture(const Bytes& image, unsigned long long most_pixels)
+GdiObject<HBITMAP> decode_picture(const Bytes& image, unsigned long long most_pixels)
 {
     // The system's imaging component has no WebP decoder on a Windows without
     // the store's extension: the core's decoders cover every format alike.
@@ -23,7 +23,7 @@ HBITMAP decode_picture(const Bytes& image, unsigned long long most_pixels)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    GdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap) return nullptr;
 
     const COLORREF face = GetSysColor(COLOR_3DFACE);

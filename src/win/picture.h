@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/bytes.h"
+#include "win/gdi_object.h"
 
 #include <windows.h>
 
@@ -12,6 +13,6 @@ namespace pagora {
 // colour. Null for bytes that are no picture, and for a picture of more than
 // `most_pixels` pixels, so a small file cannot make the program take gigabytes.
 inline constexpr unsigned long long most_picture_pixels = 64ull * 1024 * 1024;
-HBITMAP decode_picture(const Bytes& image, unsigned long long most_pixels = most_picture_pixels);
+GdiObject<HBITMAP> decode_picture(const Bytes& image, unsigned long long most_pixels = most_picture_pixels);
 
 } // namespace pagora

@@ -3,11 +3,11 @@
 #include "book/site.h"
 #include "ui/controls.h"
 #include "web/codepage_win.h"
-#include "win/picture.h"
+#include "win/display_scale.h"
+#include "win/window_thread.h"
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -19,11 +19,8 @@ constexpr int outer_width = 641;
 constexpr int outer_height = 213;
 constexpr COLORREF light_grey = RGB(236, 236, 236);
 constexpr wchar_t main_class[] = L"PagoraMainWindow";
-constexpr wchar_t cover_class[] = L"PagoraCoverBox";
-// Work sent from any thread to the window's thread: lParam points at it.
-constexpr UINT message_run = WM_APP + 1;
 // The double-click on the book address box, handled from the message loop.
-constexpr UINT message_book_address_double_clicked = WM_APP + 2;
+constexpr UINT message_book_address_double_clicked = message_run_work + 1;
 constexpr int id_homepage = 101;
 constexpr int id_download = 102;
 
@@ -32,62 +29,16 @@ std::wstring wide(std::string_view utf8)
     return utf8_to_utf16(utf8);
 }
 
-std::wstring window_text(HWND control)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// A multi-line box shows a line break only for CR LF; the page text has bare
-// LFs. The box keeps the written bytes for reading back (see Box).
-std::wstring with_crlf(std::wstring text)
-{
-    std::wstring shown;
-    shown.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) shown += L'\r';
-        shown += text[i];
-    }
-    return shown;
-}
-
 } // namespace
 
-// An edit box gives back exactly the bytes last written into it: the round
-// trip through the control's UTF-16 is not byte-exact (bytes that are no
-// valid GBK, a multi-line box's line ends), so the written bytes are kept
-// and returned until the user changes the text; then the control's text
-// counts.
-struct Win32Window::Box {
-    bool multi_line = false;
-    std::string written;
-    bool edited_since_write = true; // nothing written yet: the control's text counts
-    bool writing = false;
-    std::wstring cue; // the hint shown grey while empty and as its tool tip
-};
-
-struct Win32Window::Picture {
-    HBITMAP bitmap = nullptr;
-    ~Picture()
-    {
-        if (bitmap) DeleteObject(bitmap);
-    }
-};
-
 Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folder, Handlers handlers)
-    : instance_(instance), program_folder_(std::move(program_folder)), handlers_(std::move(handlers)),
-      cover_(std::make_unique<Picture>())
+    : instance_(instance), program_folder_(std::move(program_folder)), handlers_(std::move(handlers))
 {
     INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&common);
 
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-    white_brush_ = CreateSolidBrush(RGB(255, 255, 255));
-    grey_brush_ = CreateSolidBrush(light_grey);
+    white_brush_.reset(CreateSolidBrush(RGB(255, 255, 255)));
+    grey_brush_.reset(CreateSolidBrush(light_grey));
 
     HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     WNDCLASSEXW main{};
@@ -101,18 +52,11 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
     main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     main.lpszClassName = main_class;
     RegisterClassExW(&main);
-
-    WNDCLASSEXW cover{};
-    cover.cbSize = sizeof cover;
-    cover.lpfnWndProc = cover_procedure;
-    cover.hInstance = instance;
-    cover.hCursor = main.hCursor;
-    cover.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cover.lpszClassName = cover_class;
-    RegisterClassExW(&cover);
+    CoverBox::register_class(instance);
 
     // Fixed frame, system menu with close, minimise but no maximise; the outer
-    // size is the given one, the window centred on the screen.
+    // size is the given one at the DPI of the screen the window is on, the
+    // window centred on the screen.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const int left = (GetSystemMetrics(SM_CXSCREEN) - outer_width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - outer_height) / 2;
@@ -121,6 +65,14 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
                                   outer_height, nullptr, nullptr, instance, this);
     window_.store(window);
     if (!window) return;
+    dpi_ = dpi_of(window);
+    font_ = message_font(dpi_);
+    if (dpi_ != standard_dpi) {
+        const int width = scaled(outer_width, dpi_);
+        const int height = scaled(outer_height, dpi_);
+        SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     create_controls();
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
@@ -130,20 +82,36 @@ Win32Window::Win32Window(HINSTANCE instance, std::filesystem::path program_folde
 Win32Window::~Win32Window()
 {
     if (HWND window = window_.exchange(nullptr)) DestroyWindow(window);
-    if (font_) DeleteObject(font_);
-    DeleteObject(white_brush_);
-    DeleteObject(grey_brush_);
 }
 
 HWND Win32Window::add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
-                              DWORD extended_style, RECT place, HWND parent)
+                              DWORD extended_style, RECT place, HWND parent, void* create_parameter)
 {
-    HWND control = CreateWindowExW(extended_style, window_class, text, WS_CHILD | WS_VISIBLE | style, place.left,
-                                   place.top, place.right, place.bottom, parent ? parent : window_.load(), nullptr,
-                                   instance_, nullptr);
-    if (font_) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // place: left, top, width, height at 100 %.
+    const RECT at_dpi = scaled(place, dpi_);
+    HWND control = CreateWindowExW(extended_style, window_class, text, WS_CHILD | WS_VISIBLE | style, at_dpi.left,
+                                   at_dpi.top, at_dpi.right, at_dpi.bottom, parent ? parent : window_.load(), nullptr,
+                                   instance_, create_parameter);
+    if (font_) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     controls_.emplace(std::string(name), control);
+    places_.push_back({control, place});
     return control;
+}
+
+// The window moved to a screen of another DPI: every control to its place
+// and size there, in the font made for it.
+void Win32Window::lay_out(int dpi)
+{
+    dpi_ = dpi;
+    GdiObject<HFONT> font = message_font(dpi);
+    for (const auto& [control, place] : places_) {
+        const RECT at_dpi = scaled(place, dpi);
+        SetWindowPos(control, nullptr, at_dpi.left, at_dpi.top, at_dpi.right, at_dpi.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    // The font before is deleted only now that no control uses it.
+    if (font) font_ = std::move(font);
 }
 
 void Win32Window::create_controls()
@@ -159,9 +127,7 @@ void Win32Window::create_controls()
         const DWORD style = WS_TABSTOP | alignment | more | (border == single_line ? WS_BORDER : 0);
         HWND box = add_control(name, L"EDIT", L"", style, border == sunken ? WS_EX_CLIENTEDGE : 0, place);
         SendMessageW(box, EM_SETLIMITTEXT, 0, 0); // no length limit of its own
-        auto state = std::make_unique<Box>();
-        state->multi_line = (more & ES_MULTILINE) != 0;
-        boxes_.emplace(box, std::move(state));
+        boxes_.try_emplace(box, box, (more & ES_MULTILINE) != 0);
         return box;
     };
     const auto button = [&](std::string_view name, RECT place, const char* caption, int id) {
@@ -178,7 +144,7 @@ void Win32Window::create_controls()
     edit(c::title_box, {432, 7, 192, 32}, ES_CENTER | ES_AUTOHSCROLL, single_line);
 
     HWND frame = add_control(c::cover_frame, L"STATIC", L"", SS_LEFT, 0, {16, 8, 128, 168});
-    add_control(c::cover_box, cover_class, L"", WS_BORDER, 0, {0, 0, 116, 160}, frame);
+    add_control(c::cover_box, CoverBox::class_name(), L"", WS_BORDER, 0, {0, 0, 116, 160}, frame, &cover_);
 
     label(c::label_thread_count, {148, 61, 48, 24}, "线程数：");
     edit(c::thread_count_box, {193, 61, 24, 24}, ES_CENTER | ES_AUTOHSCROLL, single_line);
@@ -217,136 +183,20 @@ HWND Win32Window::control_handle(std::string_view control) const
     return find(control);
 }
 
+EditBox* Win32Window::edit_box(HWND box)
+{
+    const auto found = boxes_.find(box);
+    return found == boxes_.end() ? nullptr : &found->second;
+}
+
+EditBox* Win32Window::edit_box(std::string_view control)
+{
+    return edit_box(find(control));
+}
+
 bool Win32Window::on_window_thread(const std::function<void()>& work)
 {
-    HWND window = window_.load();
-    if (!window) return false;
-    // A window that is destroyed meanwhile makes SendMessage return at once
-    // without running the work.
-    return SendMessageW(window, message_run, 0, reinterpret_cast<LPARAM>(&work)) == 1;
-}
-
-GbkText Win32Window::read_text(std::string_view control)
-{
-    GbkText text;
-    on_window_thread([&] {
-        HWND box = find(control);
-        const auto state = boxes_.find(box);
-        if (state == boxes_.end()) return;
-        if (!state->second->edited_since_write) text = GbkText(state->second->written);
-        else text = utf16_to_gbk(window_text(box));
-    });
-    return text;
-}
-
-void Win32Window::write_text(std::string_view control, const GbkText& text)
-{
-    std::wstring shown = gbk_to_utf16(text.view());
-    on_window_thread([&] {
-        HWND box = find(control);
-        const auto state = boxes_.find(box);
-        if (state == boxes_.end()) return;
-        Box& written = *state->second;
-        if (written.multi_line) shown = with_crlf(std::move(shown));
-        written.writing = true;
-        SetWindowTextW(box, shown.c_str());
-        written.writing = false;
-        written.written = text.bytes();
-        written.edited_since_write = false;
-    });
-}
-
-void Win32Window::write_caption(std::string_view control, const GbkText& caption)
-{
-    const std::wstring shown = gbk_to_utf16(caption.view());
-    on_window_thread([&] {
-        HWND label = find(control);
-        if (!label || boxes_.count(label) != 0) return;
-        SetWindowTextW(label, shown.c_str());
-        InvalidateRect(label, nullptr, TRUE);
-    });
-}
-
-void Win32Window::write_picture(std::string_view control, const Bytes& image)
-{
-    if (control != control::cover_box) return;
-    // Decoding needs nothing of the window: it runs on the caller's thread.
-    HBITMAP bitmap = decode_picture(image);
-    const bool shown = on_window_thread([&] {
-        if (cover_->bitmap) DeleteObject(cover_->bitmap);
-        cover_->bitmap = std::exchange(bitmap, nullptr);
-        InvalidateRect(find(control::cover_box), nullptr, TRUE);
-    });
-    if (!shown && bitmap) DeleteObject(bitmap);
-}
-
-void Win32Window::write_position(std::string_view control, int position)
-{
-    on_window_thread([&] {
-        if (HWND bar = find(control); bar && control == control::progress_bar)
-            SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)), 0);
-    });
-}
-
-// The grey text of an empty box is the edit control's cue banner (common
-// controls 6, which the program's manifest asks for; single-line boxes only);
-// the tool tip shows the hint whatever the box holds.
-void Win32Window::write_cue(std::string_view control, const GbkText& cue)
-{
-    const std::wstring shown = gbk_to_utf16(cue.view());
-    on_window_thread([&] {
-        HWND box = find(control);
-        const auto state = boxes_.find(box);
-        if (state == boxes_.end()) return;
-        Box& hinted = *state->second;
-        if (!hinted.multi_line) {
-            SendMessageW(box, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
-            InvalidateRect(box, nullptr, TRUE); // Wine's box does not redraw for a new cue itself
-        }
-        if (!tips_) return;
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_.load();
-        tool.uId = reinterpret_cast<UINT_PTR>(box);
-        tool.lpszText = const_cast<wchar_t*>(shown.c_str());
-        if (shown.empty()) SendMessageW(tips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        else if (hinted.cue.empty()) SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        else SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        hinted.cue = shown;
-    });
-}
-
-// The clipboard's text as Unicode, brought into code page 936: the ANSI form
-// would be in the system's code page, which need not be 936.
-GbkText Win32Window::clipboard_text()
-{
-    GbkText text;
-    on_window_thread([&] {
-        if (!OpenClipboard(window_.load())) return;
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-                const std::size_t most = GlobalSize(data) / sizeof(wchar_t);
-                text = utf16_to_gbk(std::wstring_view(units, wcsnlen(units, most)));
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    });
-    return text;
-}
-
-std::filesystem::path Win32Window::program_folder()
-{
-    return program_folder_;
-}
-
-// A box of its own, owned by no window and modal only to the calling thread:
-// the main window stays usable while it is open.
-void Win32Window::show_message(const GbkText& text, const GbkText& caption)
-{
-    if (!window_.load()) return;
-    MessageBoxW(nullptr, gbk_to_utf16(text.view()).c_str(), gbk_to_utf16(caption.view()).c_str(), MB_OK);
+    return run_on_window_thread(window_.load(), work);
 }
 
 void Win32Window::run_message_loop()
@@ -381,10 +231,8 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
 
 LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM l)
 {
+    if (run_handed_over_work(message, l)) return 1;
     switch (message) {
-    case message_run:
-        (*reinterpret_cast<const std::function<void()>*>(l))();
-        return 1;
     case message_book_address_double_clicked:
         if (handlers_.book_address_double_clicked) handlers_.book_address_double_clicked();
         return 0;
@@ -393,8 +241,7 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
         const int code = HIWORD(w);
         HWND from = reinterpret_cast<HWND>(l);
         if (code == EN_CHANGE) {
-            const auto state = boxes_.find(from);
-            if (state != boxes_.end() && !state->second->writing) state->second->edited_since_write = true;
+            if (EditBox* box = edit_box(from)) box->changed();
         } else if (code == BN_CLICKED && id == id_download && handlers_.download_clicked) {
             handlers_.download_clicked();
         } else if (code == BN_CLICKED && id == id_homepage && handlers_.homepage_clicked) {
@@ -408,7 +255,7 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
         const bool grey = box == find(control::title_box) || box == find(control::page_count_box);
         SetTextColor(dc, RGB(0, 0, 0));
         SetBkColor(dc, grey ? light_grey : RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(grey ? grey_brush_ : white_brush_);
+        return reinterpret_cast<LRESULT>(grey ? grey_brush_.get() : white_brush_.get());
     }
     case WM_CTLCOLORSTATIC: {
         HWND label = reinterpret_cast<HWND>(l);
@@ -416,7 +263,7 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
         SetTextColor(dc, RGB(0, 0, 0));
         if (label == find(control::progress_label)) {
             SetBkColor(dc, RGB(255, 255, 255));
-            return reinterpret_cast<LRESULT>(white_brush_);
+            return reinterpret_cast<LRESULT>(white_brush_.get());
         }
         if (label == find(control::label_thread_count)) {
             // Draws only its text: the window shows through around it.
@@ -425,6 +272,15 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
         }
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DPICHANGED: {
+        // The suggested rectangle keeps the window's place on the new screen
+        // and its size at the new scale.
+        const RECT* suggested = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        lay_out(HIWORD(w));
+        return 0;
     }
     case WM_CLOSE:
         DestroyWindow(window);
@@ -437,33 +293,6 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
     default:
         return DefWindowProcW(window, message, w, l);
     }
-}
-
-// The cover box shows its picture stretched to the whole box, proportions not
-// kept; without a picture only its background.
-LRESULT CALLBACK Win32Window::cover_procedure(HWND box, UINT message, WPARAM w, LPARAM l)
-{
-    if (message != WM_PAINT) return DefWindowProcW(box, message, w, l);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(box, &paint);
-    RECT client;
-    GetClientRect(box, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    HWND frame = GetParent(box);
-    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(GetParent(frame), GWLP_USERDATA));
-    if (self && self->cover_->bitmap) {
-        BITMAP size{};
-        GetObjectW(self->cover_->bitmap, sizeof size, &size);
-        HDC source = CreateCompatibleDC(dc);
-        HGDIOBJ before = SelectObject(source, self->cover_->bitmap);
-        SetStretchBltMode(dc, HALFTONE);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
-        SelectObject(source, before);
-        DeleteDC(source);
-    }
-    EndPaint(box, &paint);
-    return 0;
 }
 
 LRESULT CALLBACK Win32Window::address_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR,

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ui/window.h"
+#include "win/cover_box.h"
+#include "win/edit_boxes.h"
+#include "win/gdi_object.h"
 
 #include <windows.h>
 
@@ -11,14 +14,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pagora {
 
 // The main window as a native Win32 window: the eighteen controls with their
-// classes, places and settings, and the Window operations carried out on it.
+// classes, places and settings (win32_window.cpp), and the Window operations
+// carried out on it (window_operations.cpp). Places and sizes are those of
+// 100 % (96 dpi) multiplied by the DPI of the screen the window is on; it
+// lays itself out again when moved to a screen of another DPI.
 //
 // Each operation runs on the window's thread: from another thread it is sent
-// there (SendMessage) and returns when it has run. Once the window is gone
+// there (window_thread.h) and returns when it has run. Once the window is gone
 // every operation returns at once, and reads give the empty text.
 class Win32Window final : public Window {
 public:
@@ -54,32 +62,35 @@ public:
     HWND control_handle(std::string_view control) const;
 
 private:
-    struct Box; // what an edit box was last given
-    struct Picture;
-
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
-    static LRESULT CALLBACK cover_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK address_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR);
     LRESULT handle_message(HWND window, UINT message, WPARAM w, LPARAM l);
 
     void create_controls();
+    void lay_out(int dpi);
     HWND add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
-                     DWORD extended_style, RECT place, HWND parent = nullptr);
+                     DWORD extended_style, RECT place, HWND parent = nullptr, void* create_parameter = nullptr);
     // Runs work on the window's thread; false when the window is gone.
     bool on_window_thread(const std::function<void()>& work);
     HWND find(std::string_view control) const;
+    EditBox* edit_box(std::string_view control);
+    EditBox* edit_box(HWND box);
 
     HINSTANCE instance_;
     std::filesystem::path program_folder_;
     Handlers handlers_;
     std::atomic<HWND> window_{nullptr};
     std::map<std::string, HWND, std::less<>> controls_;
-    std::map<HWND, std::unique_ptr<Box>> boxes_;
-    std::unique_ptr<Picture> cover_;
+    // Each control's place (left, top, width, height) at 100 %; the window
+    // shows them multiplied by dpi_ / 96.
+    std::vector<std::pair<HWND, RECT>> places_;
+    int dpi_ = 96;
+    std::map<HWND, EditBox> boxes_;
+    CoverBox cover_;
     HWND tips_ = nullptr; // the tool tips of the boxes that have a hint
-    HFONT font_ = nullptr;
-    HBRUSH white_brush_ = nullptr;
-    HBRUSH grey_brush_ = nullptr;
+    GdiObject<HFONT> font_;
+    GdiObject<HBRUSH> white_brush_;
+    GdiObject<HBRUSH> grey_brush_;
 };
 
 } // namespace pagora

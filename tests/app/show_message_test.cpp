@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/qt_window.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
@@ -8,8 +9,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,42 @@ TEST_F(ShowMessageTest, ClosingTheMainWindowReleasesAWorkerWhoseBoxIsOpen)
     ASSERT_TRUE(process_events_until([] { return open_message_box() != nullptr; }));
     main_window->close();
     ASSERT_TRUE(worker.wait_blocking(2s)) << "a waiting worker must not hold up the end";
+}
+
+// The completion box's button speaks the system's language through Qt's own
+// translations: "确定" under a Chinese locale, "OK" where Qt has none.
+TEST_F(ShowMessageTest, TheBoxsButtonReadsInTheLocalesLanguage)
+{
+    struct Row {
+        const char* locale;
+        bool translated;
+        QString button;
+    };
+    const Row rows[] = {
+        {"zh_CN", true, QStringLiteral("确定")},
+        {"en_US", true, QStringLiteral("OK")},
+        {"C", false, QStringLiteral("OK")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        QTranslator* translator = install_qt_translations(*QCoreApplication::instance(), QLocale(row.locale));
+        EXPECT_EQ(translator != nullptr, row.translated);
+        Worker<bool> worker([&] {
+            window->show_message(utf8_to_gbk("下载完成！"), utf8_to_gbk("信息："));
+            return true;
+        });
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(process_events_until([&] { return (box = open_message_box()) != nullptr; }));
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons().front()->text(), row.button);
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        ASSERT_TRUE(worker.wait_processing_events());
+        ASSERT_TRUE(process_events_until([] { return open_message_box() == nullptr; }));
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
 }
 
 } // namespace

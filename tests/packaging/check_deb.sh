@@ -23,7 +23,7 @@ test "$(dpkg-deb -f "$deb" Section)" = web
 test "$(dpkg-deb -f "$deb" Priority)" = optional
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for need in libqt6widgets6 libcurl4 libhpdf libwebp libpng libjpeg qt6-qpa-plugins qt6-image-formats-plugins fonts-wqy-microhei xdg-utils; do
+for need in libqt6widgets6 libcurl4 libhpdf libwebp libpng libjpeg qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n fonts-wqy-microhei xdg-utils; do
     grep -q "$need" <<<"$depends" || { echo "Depends lacks $need" >&2; exit 1; }
 done
 

@@ -91,3 +91,33 @@ TEST(InternetApi, UnresolvableHostNameFailsAtSend)
     close_handle(connection);
     close_handle(session);
 }
+
+// Every fault with an error number of its own comes back from it as itself;
+// the rest share error_internal and come back as `other`.
+TEST(InternetApi, EachFaultHasOneErrorNumber)
+{
+    const struct {
+        TransferFault fault;
+        std::uint32_t number;
+        TransferFault back;
+    } cases[] = {
+        {TransferFault::none, 0, TransferFault::none},
+        {TransferFault::not_web_address, error_unrecognized_scheme, TransferFault::not_web_address},
+        {TransferFault::refused, error_cannot_connect, TransferFault::refused},
+        {TransferFault::reset, error_connection_reset, TransferFault::reset},
+        {TransferFault::timed_out, error_timeout, TransferFault::timed_out},
+        {TransferFault::cut_short, error_connection_aborted, TransferFault::cut_short},
+        {TransferFault::host_not_found, error_name_not_resolved, TransferFault::host_not_found},
+        {TransferFault::untrusted, error_invalid_ca, TransferFault::untrusted},
+        {TransferFault::tls_failed, error_secure_failure, TransferFault::tls_failed},
+        {TransferFault::too_large, error_internal, TransferFault::other},
+        {TransferFault::too_many_redirects, error_internal, TransferFault::other},
+        {TransferFault::other, error_internal, TransferFault::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        EXPECT_EQ(error_number_of(c.fault), c.number);
+        EXPECT_EQ(fault_of(c.number), c.back);
+    }
+    EXPECT_EQ(fault_of(error_invalid_handle), TransferFault::other);
+}

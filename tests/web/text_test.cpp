@@ -243,3 +243,32 @@ TEST(TextFind, AgreesWithTheDefinitionOnRandomTexts)
             << GbkText(text) << " / " << GbkText(needle) << " from " << start;
     }
 }
+
+TEST(IgnoringCase, FoldsOnlyTheLettersAToZ)
+{
+    const struct {
+        std::string a, b;
+        bool equal;
+    } cases[] = {
+        {"Set-Cookie", "set-cookie", true},
+        {"HOST", "host", true},
+        {"", "", true},
+        {"Host", "Hos", false},
+        {"@", "`", false}, // 0x40 and 0x60 differ by the case bit but are no letters
+        {"[", "{", false},
+        {"\xC4\xE3", "\xE4\xE3", false}, // a GBK byte is never folded
+    };
+    for (const auto& c : cases) EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+
+    const struct {
+        std::string text, prefix;
+        bool starts;
+    } prefixes[] = {
+        {"HTTPS://x", "https://", true},
+        {"http", "http://", false},
+        {"anything", "", true},
+        {"Http:/", "http://", false},
+    };
+    for (const auto& c : prefixes)
+        EXPECT_EQ(starts_with_ignoring_case(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
+}

@@ -73,3 +73,24 @@ TEST(UrlHost, LabelCounting)
             << c.address << " with " << c.extra_labels;
     }
 }
+
+TEST(WebAddress, HttpOrHttpsWithSomethingAfterTheScheme)
+{
+    const struct {
+        std::string address;
+        bool web;
+    } cases[] = {
+        {"http://example.com/book/1.html", true},
+        {"HTTPS://Example.com", true},
+        {"hTtP://x", true},
+        {"http://", false},
+        {"https://", false},
+        {"ftp://example.com", false},
+        {"https:/example.com", false},
+        {"example.com/book", false},
+        {" http://example.com", false},
+        {"", false},
+        {"not an address", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_web_address(c.address), c.web) << c.address;
+}

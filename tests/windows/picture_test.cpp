@@ -43,14 +43,6 @@ std::vector<std::uint8_t> rgb_of(HBITMAP bitmap, int& width, int& height)
     return out;
 }
 
-struct Bitmap {
-    HBITMAP handle;
-    ~Bitmap()
-    {
-        if (handle) DeleteObject(handle);
-    }
-};
-
 TEST(CoverPicture, EveryPageFormatIsShownWithItsColours)
 {
     const Pixels rgb = picture(40, 30, 3, false);
@@ -76,11 +68,11 @@ TEST(CoverPicture, EveryPageFormatIsShownWithItsColours)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
         ASSERT_FALSE(row.body.empty());
-        const Bitmap bitmap{decode_picture(row.body)};
-        ASSERT_NE(bitmap.handle, nullptr);
+        const GdiObject<HBITMAP> bitmap = decode_picture(row.body);
+        ASSERT_NE(bitmap, nullptr);
         int width = 0;
         int height = 0;
-        const auto shown = rgb_of(bitmap.handle, width, height);
+        const auto shown = rgb_of(bitmap.get(), width, height);
         EXPECT_EQ(width, row.shown.width);
         EXPECT_EQ(height, row.shown.height);
         ASSERT_EQ(shown.size(), row.shown.samples.size());
@@ -98,11 +90,11 @@ TEST(CoverPicture, TransparentPartsShowTheWindowFace)
     clear.alpha[0] = 255; // the first pixel opaque, the others not at all
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     for (const Bytes& body : {png_of(clear), webp_of(clear, true)}) {
-        const Bitmap bitmap{decode_picture(body)};
-        ASSERT_NE(bitmap.handle, nullptr);
+        const GdiObject<HBITMAP> bitmap = decode_picture(body);
+        ASSERT_NE(bitmap, nullptr);
         int width = 0;
         int height = 0;
-        const auto shown = rgb_of(bitmap.handle, width, height);
+        const auto shown = rgb_of(bitmap.get(), width, height);
         ASSERT_EQ(shown.size(), 8u * 4 * 3);
         EXPECT_EQ(shown[0], clear.samples[0]);
         EXPECT_EQ(shown[3], GetRValue(face));
@@ -119,8 +111,7 @@ TEST(CoverPicture, NoBitmapForWhatIsNoPictureOrTooLarge)
     const Bytes png = png_of(rgb);
     EXPECT_EQ(decode_picture(Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2))), nullptr);
     EXPECT_EQ(decode_picture(png, 40 * 30 - 1), nullptr);
-    const Bitmap fits{decode_picture(png, 40 * 30)};
-    EXPECT_NE(fits.handle, nullptr);
+    EXPECT_NE(decode_picture(png, 40 * 30), nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -71,6 +72,60 @@ TEST_F(ShownWindow, StartsWithTheDefaultTextsAndSizes)
     EXPECT_EQ(from_worker([&] { return window_->read_text(control::book_address_box); }).view().substr(0, 7),
               "http://");
     for (const auto name : control::all) EXPECT_NE(window_->control_handle(name), nullptr) << name;
+}
+
+// Moved to a screen of 150 %: the window takes the rectangle Windows
+// suggests and lays its controls out again at that scale, in a font made for
+// it.
+TEST_F(ShownWindow, AMoveToAScreenOfAnotherScaleLaysTheWindowOutAgain)
+{
+    HWND window = window_->handle();
+    const auto font_height = [&] {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(window_->control_handle(control::label_title), WM_GETFONT, 0, 0)),
+                   sizeof font, &font);
+        return std::abs(font.lfHeight);
+    };
+    const auto place_of = [&](std::string_view control) {
+        HWND handle = window_->control_handle(control);
+        RECT place;
+        GetWindowRect(handle, &place);
+        MapWindowPoints(nullptr, GetParent(handle), reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const LONG height_before = font_height();
+    ASSERT_GT(height_before, 0);
+    RECT suggested{100, 50, 100 + 962, 50 + 320};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 100);
+    EXPECT_EQ(outer.top, 50);
+    EXPECT_EQ(outer.right - outer.left, 962);
+    EXPECT_EQ(outer.bottom - outer.top, 320);
+    struct Row {
+        std::string_view control;
+        RECT at_150; // left, top, right, bottom
+    };
+    const Row rows[] = {
+        {control::label_book_page, {216, 12, 216 + 72, 12 + 48}},    // 144, 8, 48 x 32
+        {control::page_count_box, {740, 89, 740 + 41, 89 + 48}},     // 493, 59, 27 x 32: 40.5 rounds up
+        {control::cover_box, {0, 0, 174, 240}},                      // inside its frame
+        {control::download_button, {792, 158, 792 + 120, 158 + 71}}, // 528, 105, 80 x 47: 70.5 rounds up
+        {control::image_base_box, {288, 432, 288 + 660, 432 + 60}},
+    };
+    for (const Row& row : rows) {
+        const RECT place = place_of(row.control);
+        EXPECT_EQ(place.left, row.at_150.left) << row.control;
+        EXPECT_EQ(place.top, row.at_150.top) << row.control;
+        EXPECT_EQ(place.right, row.at_150.right) << row.control;
+        EXPECT_EQ(place.bottom, row.at_150.bottom) << row.control;
+    }
+    // Half again as high, give or take the rounding of the font's size.
+    EXPECT_NEAR(font_height(), height_before * 3 / 2, 1);
+    // The boxes keep their texts.
+    EXPECT_EQ(from_worker([&] { return window_->read_text(control::thread_count_box); }), "10"_gbk);
 }
 
 TEST_F(ShownWindow, BoxesGiveBackTheBytesWrittenFromAnyThread)

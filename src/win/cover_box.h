@@ -1,0 +1,34 @@
+#pragma once
+
+#include "win/gdi_object.h"
+
+#include <windows.h>
+
+namespace pagora {
+
+// The cover box: shows its picture stretched to the whole box, proportions
+// not kept; without a picture only its background. Lives on the window's
+// thread.
+class CoverBox {
+public:
+    // Registers the box's window class once per instance.
+    static void register_class(HINSTANCE instance);
+    static const wchar_t* class_name();
+
+    // The box's window is created with this object as its creation
+    // parameter (lpParam) and the class_name().
+    HWND handle() const { return box_; }
+
+    // Drops the picture shown before and shows this one (none: only the
+    // background).
+    void show(GdiObject<HBITMAP> picture);
+
+private:
+    static LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM w, LPARAM l);
+    void paint();
+
+    HWND box_ = nullptr;
+    GdiObject<HBITMAP> picture_;
+};
+
+} // namespace pagora
