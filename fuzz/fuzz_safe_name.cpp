@@ -1,5 +1,5 @@
 // Turning a title from a web page into a file name: whatever the title, the
-// name is one component that stays inside its folder.
+// name is one component that stays inside its folder, and one Windows keeps.
 #include "download/safe_name.h"
 #include "fuzz_checks.h"
 
@@ -21,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(name != "." && name != "..");
     require(valid_utf8(name));
     for (const unsigned char c : name) require(c >= 0x20 && c != 0x7F && c != '/' && c != '\\');
+    // Names Windows keeps as given: no dot or space at the end, no dot at the start.
+    if (!name.empty()) require(name.back() != '.' && name.back() != ' ' && name.front() != '.');
     return 0;
 }

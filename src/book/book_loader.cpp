@@ -112,13 +112,13 @@ void fill_in_book(Window& window)
     window.write_picture(control::cover_box, fetch_bytes(folder + book_page::cover_image));
 }
 
-// The title becomes one safe name component, so a title from a web page can
-// never name a folder outside the program's folder.
+// The book's name becomes one safe name component, so a title from a web page
+// can never name a folder outside the program's folder; the PDF is named by
+// the same rule from the same boxes.
 void make_output_folder(Window& window, SaveDirectory& save_directory)
 {
-    const GbkText title = window.read_text(control::title_box);
-    const std::filesystem::path folder =
-        window.program_folder() / safe_file_name(title) / "";
+    const std::filesystem::path folder = book_folder(window.program_folder(), window.read_text(control::title_box),
+                                                     window.read_text(control::image_base_box));
     save_directory.set(folder);
     std::error_code ignored; // a folder that exists or cannot be made shows at save time
     std::filesystem::create_directory(folder, ignored);

@@ -54,6 +54,21 @@ GbkText failed_to_create_document()
     return failed + user_text(UserText::cannot_create_document);
 }
 
+GbkText failed_out_of_memory()
+{
+    return failed + user_text(UserText::out_of_memory);
+}
+
+GbkText failed_internally()
+{
+    return failed + user_text(UserText::internal_error);
+}
+
+GbkText failed_to_start()
+{
+    return failed + user_text(UserText::cannot_start);
+}
+
 } // namespace download_texts
 
 namespace {
@@ -85,6 +100,16 @@ void download_book(Window& window, SaveDirectory& save_directory)
         return;
     }
 
+    // A folder too deep for even a one-character name fails here, before any
+    // page is fetched.
+    const std::filesystem::path folder = save_directory.get();
+    const GbkText title = window.read_text(control::title_box);
+    const std::filesystem::path first_name = book_pdf(folder, title, image_base);
+    if (first_name.empty()) {
+        window.show_message(failed_to_write(folder / safe_file_name(title, ".pdf")), caption);
+        return;
+    }
+
     Document document(HPDF_New(pdf_error_handler, nullptr));
     if (!document) {
         window.show_message(failed_to_create_document(), caption);
@@ -95,7 +120,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
 
     // The pages are kept under the name the PDF has now; the title box may
     // still change, and the file takes the title it holds after the last page.
-    const PageStore store(save_directory.get() / pdf_file_name(window.read_text(control::title_box), image_base));
+    const PageStore store(first_name);
     // One connection for the whole book, kept from page to page.
     const std::unique_ptr<PageTransfer> transfer = make_page_transfer();
 
@@ -134,10 +159,12 @@ void download_book(Window& window, SaveDirectory& save_directory)
         if (failed_page != 0) break;
     }
 
-    const std::filesystem::path target =
-        save_directory.get() / pdf_file_name(window.read_text(control::title_box),
-                                             window.read_text(control::image_base_box));
-    const bool saved = failed_page == 0 && save_pdf_replacing(document.get(), target);
+    const std::filesystem::path last_folder = save_directory.get();
+    const GbkText last_title = window.read_text(control::title_box);
+    std::filesystem::path target = book_pdf(last_folder, last_title, window.read_text(control::image_base_box));
+    const bool named = !target.empty();
+    if (!named) target = last_folder / safe_file_name(last_title, ".pdf");
+    const bool saved = failed_page == 0 && named && save_pdf_replacing(document.get(), target);
     document.reset(); // the whole PDF is in memory until here; free it before waiting on the user
     if (saved) store.remove();
 

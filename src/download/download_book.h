@@ -40,6 +40,12 @@ GbkText failed_no_image_address();
 GbkText failed_to_write(const std::filesystem::path& file);
 // "下载失败：无法创建文档": no document could be made (memory exhausted).
 GbkText failed_to_create_document();
+// "下载失败：内存不足": the download ran out of memory.
+GbkText failed_out_of_memory();
+// "下载失败：内部错误": the download stopped on an error of the program's own.
+GbkText failed_internally();
+// "下载失败：无法启动下载": no thread could be started for the download.
+GbkText failed_to_start();
 } // namespace download_texts
 
 } // namespace pagora

@@ -5,16 +5,66 @@
 #include "download/spawn_thread.h"
 #include "download/thread_messages.h"
 
+#include <filesystem>
+#include <new>
+
 namespace pagora {
+namespace {
+
+void tell(Window& window, const GbkText& text)
+{
+    try {
+        window.show_message(text, download_texts::caption);
+    } catch (...) {
+        // The window itself failed: there is no other way left to tell it.
+    }
+}
+
+// The top of a worker thread: whatever escapes the download is told to the
+// user, never dropped with the thread (nor left to end the program).
+void run_worker(Window& window, SaveDirectory& save_directory)
+{
+    enum class Stop { out_of_memory, file, other } stop = Stop::other;
+    std::filesystem::path file;
+    try {
+        download_book(window, save_directory);
+        return;
+    } catch (const std::bad_alloc&) {
+        stop = Stop::out_of_memory;
+    } catch (const std::filesystem::filesystem_error& error) {
+        stop = Stop::file;
+        try {
+            file = error.path1();
+        } catch (const std::bad_alloc&) {
+            stop = Stop::out_of_memory;
+        }
+    } catch (...) {
+    }
+    // The texts are made outside the handlers, with what memory the unwinding freed.
+    try {
+        using namespace download_texts;
+        switch (stop) {
+        case Stop::out_of_memory: tell(window, failed_out_of_memory()); break;
+        case Stop::file: tell(window, file.empty() ? failed_internally() : failed_to_write(file)); break;
+        case Stop::other: tell(window, failed_internally()); break;
+        }
+    } catch (...) {
+        tell(window, download_texts::failed);
+    }
+}
+
+} // namespace
 
 void on_download_clicked(Window& window, SaveDirectory& save_directory)
 {
-    spawn_thread([&window, &save_directory] { launch_download(window, save_directory); });
+    if (spawn_thread([&window, &save_directory] { launch_download(window, save_directory); }) == std::thread::id())
+        tell(window, download_texts::failed_to_start());
 }
 
 void launch_download(Window& window, SaveDirectory& save_directory)
 {
-    spawn_thread([&window, &save_directory] { download_book(window, save_directory); });
+    if (spawn_thread([&window, &save_directory] { run_worker(window, save_directory); }) == std::thread::id())
+        tell(window, download_texts::failed_to_start());
     pause_pumping_events(10);
     dispatch_pending_messages();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "download/image_memory.h"
 #include "web/bytes.h"
 
 #include <cstdint>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -23,9 +25,15 @@ enum class ImageProblem {
     too_large,      // more pixels than a page may have
 };
 
-// The most pixels a page may have: a page is decoded whole in memory (four
-// bytes a pixel at most), and a small body may claim an enormous picture.
+// The most pixels a page may have: a small body may claim an enormous picture.
 inline constexpr std::uint64_t max_page_pixels = 200'000'000;
+
+// The most bytes a picture decoded whole in memory may take, a byte a sample,
+// alpha included: a PNG or WebP page, and a cover. Enough for 64 megapixels
+// with alpha, 89 in colour and every page of 200 in grey, while three workers
+// decoding at once stay within a small machine's memory. A JPEG page is
+// embedded as received and never decoded.
+inline constexpr std::uint64_t max_decoded_bytes = 256ull * 1024 * 1024;
 
 // A JPEG's frame header, read by libjpeg.
 struct JpegHeader {
@@ -42,8 +50,8 @@ struct Pixels {
     int width = 0;
     int height = 0;
     int channels = 0;                  // 1 grey or 3 colour
-    std::vector<std::uint8_t> samples; // width * height * channels
-    std::vector<std::uint8_t> alpha;   // width * height, or empty when every pixel is opaque
+    ImageBuffer samples; // width * height * channels
+    ImageBuffer alpha;   // width * height, or empty when every pixel is opaque
 };
 
 // The received JPEG, to be embedded unchanged.
@@ -58,19 +66,22 @@ struct LosslessPage {
 
 // A lossy WebP, re-encoded once as a JPEG; its alpha, if any, stays lossless.
 struct ReencodedPage {
-    Bytes jpeg;
+    ImageBuffer jpeg;
     JpegHeader header;
-    std::vector<std::uint8_t> alpha; // header.width * header.height, or empty
+    ImageBuffer alpha; // header.width * header.height, or empty
 };
 
 using PageImage = std::variant<ImageProblem, JpegPage, LosslessPage, ReencodedPage>;
 
 // Turns a received body into what the page embeds, or the reason it cannot.
+// Memory running out while it decodes or re-encodes is the reason too_large.
 PageImage decode_page_image(const Bytes& body);
 
 // The decoders behind it, each on its own. None of them trusts the body; a
-// picture of more than `most_pixels` pixels is refused before it is decoded.
-ImageProblem read_jpeg_header(const Bytes& body, JpegHeader& header);
+// picture of more than `most_pixels` pixels, or of more than max_decoded_bytes
+// decoded, is refused before it is decoded, and one that memory does not
+// suffice for fails as too_large.
+ImageProblem read_jpeg_header(std::span<const std::uint8_t> body, JpegHeader& header);
 ImageProblem decode_png(const Bytes& body, Pixels& pixels, std::uint64_t most_pixels = max_page_pixels);
 // lossy is set to whether the picture's colours were stored lossily.
 ImageProblem decode_webp(const Bytes& body, Pixels& pixels, bool& lossy,
@@ -85,6 +96,9 @@ ImageProblem decode_pixels(const Bytes& body, Pixels& pixels, std::uint64_t most
 // Encodes colour or grey pixels as a baseline JPEG (4:4:4, no subsampling);
 // the alpha is ignored. Empty bytes when it fails.
 Bytes encode_jpeg(const Pixels& pixels, int quality);
+// The same into `jpeg`, saying why it failed: damaged for pixels that are no
+// picture, too_large when memory runs out. `jpeg` is empty then.
+ImageProblem encode_jpeg(const Pixels& pixels, int quality, ImageBuffer& jpeg);
 
 // The quality a lossy WebP is re-encoded with.
 inline constexpr int reencode_quality = 90;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace pagora {
 namespace {
@@ -93,9 +94,22 @@ void PageStore::forget(int page) const
 void PageStore::remove() const
 {
     // Another worker on the same book may be writing here at this moment; what
-    // it adds later it removes itself when its PDF is saved.
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    // it adds later it removes itself when its PDF is saved. The folder holds
+    // files only: they are listed, then removed one by one, so a listing that
+    // fails simply ends (std::filesystem::remove_all was seen to loop for ever
+    // under Wine on a path beyond the Windows limit). What cannot be removed
+    // stays; the saved PDF does not depend on it.
+    try {
+        std::error_code error;
+        std::vector<std::filesystem::path> files;
+        for (std::filesystem::directory_iterator entry(folder_, error), end; !error && entry != end;
+             entry.increment(error))
+            files.push_back(entry->path());
+        for (const auto& file : files) std::filesystem::remove(file, error);
+        std::filesystem::remove(folder_, error);
+    } catch (const std::exception&) {
+        // Out of memory for the list: the pages stay for the next download.
+    }
 }
 
 } // namespace pagora

@@ -26,14 +26,15 @@ public:
     bool keep(int page, const GbkText& address, const Bytes& body) const;
     // Drops one page (it turned out unusable).
     void forget(int page) const;
-    // Removes the folder with everything in it, once the PDF is saved.
+    // Removes the folder with everything in it, once the PDF is saved. Never
+    // throws: what cannot be removed stays.
     void remove() const;
 
     const std::filesystem::path& folder() const { return folder_; }
-
-private:
+    // The file page n is kept in.
     std::filesystem::path file_of(int page) const;
 
+private:
     std::filesystem::path folder_;
 };
 

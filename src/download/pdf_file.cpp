@@ -39,14 +39,20 @@ std::filesystem::path create_temporary_beside(const std::filesystem::path& targe
 bool save_pdf_replacing(HPDF_Doc document, const std::filesystem::path& target)
 {
     if (!document || HPDF_GetError(document) != HPDF_OK) return false;
-    const auto temporary = create_temporary_beside(target);
-    if (temporary.empty()) return false;
-    std::error_code ignored;
-    if (!save_calls::write_document(document, temporary) || !save_calls::replace(temporary, target)) {
-        std::filesystem::remove(temporary, ignored);
-        return false;
+    std::filesystem::path temporary;
+    bool saved = false;
+    try {
+        temporary = create_temporary_beside(target);
+        if (temporary.empty()) return false;
+        saved = save_calls::write_document(document, temporary) && save_calls::replace(temporary, target);
+    } catch (const std::exception&) {
+        // A name the system cannot convert, or no memory left for one: not saved.
     }
-    return true;
+    if (!saved && !temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return saved;
 }
 
 } // namespace pagora

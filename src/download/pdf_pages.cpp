@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -25,23 +27,56 @@ PageSize page_size_for(int width, int height)
     return {side(width), side(height)};
 }
 
+std::uint64_t predicted_row_cost(std::span<const std::uint8_t> filtered)
+{
+    // 64 bits: a row the pixel cap allows sums to more than 32 bits hold.
+    std::uint64_t sum = 0;
+    for (const std::uint8_t value : filtered) sum += value < 128 ? value : 256 - value;
+    return sum;
+}
+
 namespace {
+
+// Owns zlib's deflate state: ended on every path.
+class Deflater {
+public:
+    // Z_FILTERED, as PNG encoders use it: predictor output is mostly small
+    // values, for which long string matches cost much and gain little.
+    // Throws std::bad_alloc when zlib finds no memory for its state.
+    Deflater()
+    {
+        const int result = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED);
+        if (result == Z_MEM_ERROR) throw std::bad_alloc();
+        ready_ = result == Z_OK;
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater()
+    {
+        if (ready_) deflateEnd(&stream_);
+    }
+    bool ready() const { return ready_; }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
 
 // Deflates the rows with a PNG predictor chosen per row (the one whose output
 // has the smallest sum of magnitudes, as PNG encoders do): photographs shrink
 // to about the size their PNG or lossless WebP had.
-Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int height, int channels)
+ImageBuffer deflate_rows(std::span<const std::uint8_t> samples, int width, int height, int channels)
 {
     const std::size_t stride = static_cast<std::size_t>(width) * channels;
-    z_stream stream{};
-    // Z_FILTERED, as PNG encoders use it: predictor output is mostly small
-    // values, for which long string matches cost much and gain little.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) return {};
-    Bytes out(64 * 1024);
+    Deflater deflater;
+    if (!deflater.ready()) return {};
+    z_stream& stream = deflater.stream();
+    ImageBuffer out(64 * 1024);
     std::size_t used = 0;
-    std::vector<std::uint8_t> candidates[5];
+    ImageBuffer candidates[5];
     for (auto& c : candidates) c.resize(stride + 1);
-    const std::vector<std::uint8_t> zero_row(stride, 0);
+    const ImageBuffer zero_row(stride, 0);
 
     const auto feed = [&](const std::uint8_t* data, std::size_t size, int flush) {
         stream.next_in = const_cast<Bytef*>(data);
@@ -62,8 +97,8 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
     for (int y = 0; y < height && ok; ++y) {
         const std::uint8_t* row = samples.data() + y * stride;
         const std::uint8_t* up = y > 0 ? row - stride : zero_row.data();
-        long best_sum = -1;
-        int best = 0;
+        std::uint64_t best_cost = 0;
+        int best = -1;
         // One plain loop per predictor, so that each is vectorised.
         const std::size_t left = std::min(stride, static_cast<std::size_t>(channels));
         const auto predict = [&](int filter, auto predicted) {
@@ -72,10 +107,9 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
             for (std::size_t i = 0; i < left; ++i) to[i] = static_cast<std::uint8_t>(row[i] - predicted(0, up[i], 0));
             for (std::size_t i = left; i < stride; ++i)
                 to[i] = static_cast<std::uint8_t>(row[i] - predicted(row[i - channels], up[i], up[i - channels]));
-            long sum = 0;
-            for (std::size_t i = 0; i < stride; ++i) sum += to[i] < 128 ? to[i] : 256 - to[i];
-            if (best_sum < 0 || sum < best_sum) {
-                best_sum = sum;
+            const std::uint64_t cost = predicted_row_cost({to, stride});
+            if (best < 0 || cost < best_cost) {
+                best_cost = cost;
                 best = filter;
             }
         };
@@ -90,7 +124,6 @@ Bytes deflate_rows(const std::vector<std::uint8_t>& samples, int width, int heig
         ok = feed(candidates[best].data(), stride + 1, Z_NO_FLUSH);
     }
     ok = ok && feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&stream);
     if (!ok) return {};
     out.resize(used);
     return out;
@@ -120,10 +153,10 @@ HPDF_STATUS write_flate_entries(HPDF_Dict image, HPDF_Stream out)
 // An image XObject of 8-bit grey or colour samples, or of indices into the
 // palette (RGB triples) when one is given, kept deflated in memory until the
 // document is saved.
-HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t>& samples, int width, int height,
+HPDF_Image load_lossless_image(HPDF_Doc document, std::span<const std::uint8_t> samples, int width, int height,
                                int channels, const std::vector<std::uint8_t>& palette = {})
 {
-    const Bytes deflated = deflate_rows(samples, width, height, channels);
+    const ImageBuffer deflated = deflate_rows(samples, width, height, channels);
     if (deflated.empty() || deflated.size() > 0xFFFFFFFFu) return nullptr;
     HPDF_Dict image = HPDF_DictStream_New(document->mmgr, document->xref);
     if (!image) return nullptr;
@@ -156,7 +189,7 @@ HPDF_Image load_lossless_image(HPDF_Doc document, const std::vector<std::uint8_t
 // as grey samples, one of at most 256 colours as indices into a palette
 // (line art, text, a palette PNG). Nothing when neither applies.
 struct Compact {
-    std::vector<std::uint8_t> samples;
+    ImageBuffer samples;
     int channels = 1;
     std::vector<std::uint8_t> palette;
 };
@@ -189,14 +222,14 @@ std::optional<Compact> compact(const Pixels& p)
 }
 
 // Adds the alpha plane as the image's soft mask; true when there is none.
-bool add_soft_mask(HPDF_Doc document, HPDF_Image image, const std::vector<std::uint8_t>& alpha, int width, int height)
+bool add_soft_mask(HPDF_Doc document, HPDF_Image image, const ImageBuffer& alpha, int width, int height)
 {
     if (alpha.empty()) return true;
     HPDF_Image mask = load_lossless_image(document, alpha, width, height, 1);
     return mask && HPDF_Image_AddSMask(image, mask) == HPDF_OK;
 }
 
-HPDF_Image load_jpeg(HPDF_Doc document, const Bytes& jpeg, const JpegHeader& header)
+HPDF_Image load_jpeg(HPDF_Doc document, std::span<const std::uint8_t> jpeg, const JpegHeader& header)
 {
     HPDF_Image image = HPDF_LoadJpegImageFromMem(document, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size()));
     if (!image) return nullptr;
@@ -247,11 +280,22 @@ bool add_image_page(HPDF_Doc document, const Bytes& image_bytes, HPDF_REAL x, HP
     HPDF_Page page = HPDF_GetCurrentPage(document);
     if (!page) return false;
 
-    const PageImage decoded = decode_page_image(image_bytes);
-    if (const auto* refused = std::get_if<ImageProblem>(&decoded)) why = *refused;
-    const Loaded loaded = why == ImageProblem::none ? load_image(document, image_bytes, decoded) : Loaded{};
+    Loaded loaded;
+    try {
+        const PageImage decoded = decode_page_image(image_bytes);
+        if (const auto* refused = std::get_if<ImageProblem>(&decoded)) why = *refused;
+        if (why == ImageProblem::none) loaded = load_image(document, image_bytes, decoded);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out for this page's pixels, its deflated data or the
+        // library's copy of them: the page fails, the program goes on.
+        why = ImageProblem::too_large;
+        loaded = {};
+    }
     if (!loaded.image || HPDF_GetError(document) != HPDF_OK) {
-        if (why == ImageProblem::none) why = ImageProblem::damaged; // the library refused what the decoder took
+        if (why == ImageProblem::none)
+            why = HPDF_GetError(document) == HPDF_FAILD_TO_ALLOC_MEM // the library's spelling
+                      ? ImageProblem::too_large
+                      : ImageProblem::damaged; // the library refused what the decoder took
         // A size of 0 is refused by the library, which puts the document into
         // its error state just as any other page it cannot take.
         HPDF_Page_SetWidth(page, 0);

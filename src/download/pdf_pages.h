@@ -5,6 +5,9 @@
 
 #include <hpdf.h>
 
+#include <cstdint>
+#include <span>
+
 namespace pagora {
 
 // The document's error callback: does nothing, and leaves the error recorded so
@@ -26,9 +29,14 @@ PageSize page_size_for(int width, int height);
 // unchanged, a PNG or lossless WebP without loss, a lossy WebP re-encoded once
 // as a JPEG; alpha becomes a soft mask. False when the image could not be
 // placed (no current page, a body that is no image the program takes, an error
-// of the library); the document is then in its error state, nothing is done
-// to an absent page or image, and `problem`, when given, says why.
+// of the library, memory running out: too_large); the document is then in its
+// error state, nothing is done to an absent page or image, and `problem`, when
+// given, says why.
 bool add_image_page(HPDF_Doc document, const Bytes& image_bytes, HPDF_REAL x, HPDF_REAL y,
                     ImageProblem* problem = nullptr);
+
+// What a row's predictor is chosen by, as PNG encoders choose it: the sum of
+// the filtered bytes taken as signed magnitudes (0x01 and 0xFF both cost 1).
+std::uint64_t predicted_row_cost(std::span<const std::uint8_t> filtered);
 
 } // namespace pagora

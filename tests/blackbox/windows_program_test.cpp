@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -299,6 +300,44 @@ TEST_F(WindowsProgram, NamesTheFolderAndTheFileAfterAChineseTitle)
     for (const auto& entry : fs::directory_iterator(book_folder)) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<fs::path>{fs::path(u8"山间小记.pdf")});
     close_message(*box);
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+// Titles that Windows refuses as names, or that make paths too long for it:
+// each book gets a folder and a PDF of one name that Windows accepts, the
+// whole PDF is saved, the kept pages go, and "下载完成！" says so.
+TEST_F(WindowsProgram, NamesEveryTitleAsWindowsAcceptsAndCompletes)
+{
+    // The program's folder as Wine shows it to the program: drive Z: is "/".
+    std::string windows_folder = "Z:" + folder.string();
+    std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+    const std::string long_title(230, 'a');
+    for (const std::string& title : {std::string("CON"), long_title, std::string("Vol. 3 ... ")}) {
+        SCOPED_TRACE(title);
+        BookServer server(title, 2);
+        std::string name = title == "CON" ? "CON_" : title == long_title ? "" : "Vol. 3_____";
+        if (name.empty()) {
+            // As long as the longest path a download writes, a kept page of
+            // the highest number kept ("99999.page" and a temporary tail of
+            // 7), stays within 259 characters: each character of the name
+            // is in it twice (the folder and the PDF's).
+            const std::size_t fixed = windows_folder.size() + std::string("\\\\..pdf.pages\\99999.page.xxxxxx").size();
+            name = long_title.substr(0, (259 - fixed) / 2);
+        }
+        const fs::path book_folder = folder / name;
+        ASSERT_NO_FATAL_FAILURE(load_book(server, book_folder));
+        press_download();
+        const auto box = display->wait_for_window(message_title, 60s);
+        ASSERT_TRUE(box.has_value()) << "no message";
+        EXPECT_EQ(message_text(), "下载完成！");
+        ASSERT_NO_FATAL_FAILURE(expect_whole_pdf(book_folder / (name + ".pdf"), server, 2));
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(book_folder)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<fs::path>{name + ".pdf"}) << "kept pages left behind";
+        EXPECT_LE(windows_folder.size() + 1 + name.size() + 1 + name.size() + 4, 259u);
+        std::cout << "\"" << title << "\" saved as " << windows_folder << "\\" << name << "\\" << name << ".pdf\n";
+        close_message(*box);
+    }
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
 

@@ -351,7 +351,29 @@ TEST_F(BookLoading, HostileTitlesStayInsideTheProgramFolder)
     EXPECT_FALSE(fs::exists("/abs"));
 }
 
-TEST_F(BookLoading, AnEmptyTitleNamesTheProgramFolderItself)
+// The folder is named by the rule the PDF is named by, so both carry one name.
+TEST_F(BookLoading, NamesTheFolderAsThePdfIsNamed)
+{
+    struct Case {
+        const char* title;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"CON", "CON_"}, {"nul.txt", "nul_.txt"}, {"Vol. 3 ... ", "Vol. 3_____"}, {".hidden", "_hidden"},
+        {"", "book"}, // no title: the book's folder on the site
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeBookSite site;
+        site.set_title(c.title);
+        load(site.book_address());
+        const fs::path folder = base_ / c.folder;
+        EXPECT_EQ(save_directory_.get(), folder / "");
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+}
+
+TEST_F(BookLoading, ABookWithoutTitleOrFolderNamesTheProgramFolderItself)
 {
     FakeBookSite site;
     site.serve("/p.html", "pages: \"2\",");

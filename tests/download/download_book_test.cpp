@@ -1,4 +1,5 @@
 #include "download/download_book.h"
+#include "download/safe_name.h"
 
 #include "download_fixture.h"
 #include "jpeg_fixture.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace pagora {
@@ -260,6 +262,59 @@ TEST_F(DownloadBook, ReportsAFileThatCannotBeWritten)
         EXPECT_EQ(window_.messages().back().caption, caption);
     }
     EXPECT_EQ(files_in_folder(), std::vector<std::string>{"plain-file"});
+}
+
+std::string head_and_tail(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return bytes.size() < 12 ? bytes : bytes.substr(0, 5) + bytes.substr(bytes.find_last_not_of("\r\n") - 4, 5);
+}
+
+// The titles that Windows users met: each ends with "下载完成！", the whole
+// PDF named as the folder is, and no kept pages left behind. (The PDF's
+// pages are read back in the cases above; here its first and last bytes
+// show that the file is whole, on every system.)
+TEST_F(DownloadBook, TitlesWindowsRefusedOrFoundTooLongEndWithTheWholePdf)
+{
+    for (int page = 1; page <= 3; ++page) site_.set_image(page, make_jpeg(30, 40, page));
+    set_page_count("3");
+    for (const std::string& title : {std::string("CON"), std::string(230, 'a'), std::string("Vol. 3 ... ")}) {
+        SCOPED_TRACE(title);
+        window_.set_text(control::title_box, GbkText(title));
+        const std::filesystem::path folder = book_folder(folder_.path(), GbkText(title), {});
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        save_directory_.set(folder);
+        const auto messages_before = window_.messages().size();
+
+        download_book(window_, save_directory_);
+
+        ASSERT_EQ(window_.messages().size(), messages_before + 1);
+        EXPECT_EQ(window_.messages().back().text, done);
+        const std::filesystem::path pdf = folder / (folder.parent_path().filename().string() + ".pdf");
+        EXPECT_EQ(head_and_tail(pdf), "%PDF-%%EOF");
+        std::vector<std::filesystem::path> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path());
+        EXPECT_EQ(left, std::vector<std::filesystem::path>{pdf});
+    }
+}
+
+// Kept pages that cannot all be removed once the PDF is saved stay behind;
+// the download is still complete, and says so.
+TEST_F(DownloadBook, KeptPagesThatCannotBeRemovedDoNotUndoASavedPdf)
+{
+    site_.set_image(1, make_jpeg(30, 40, 1));
+    set_page_count("1");
+    const std::filesystem::path pages = folder_ / ".Sample Book.pdf.pages";
+    std::filesystem::create_directories(pages / "not a page" / "inside");
+
+    download_book(window_, save_directory_);
+
+    ASSERT_EQ(window_.messages().size(), 1u);
+    EXPECT_EQ(window_.messages()[0].text, done);
+    EXPECT_EQ(head_and_tail(pdf_path()), "%PDF-%%EOF");
+    EXPECT_TRUE(std::filesystem::exists(pages / "not a page" / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(pages / "1.page")) << "the pages were not removed";
 }
 
 TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)

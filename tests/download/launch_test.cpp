@@ -6,6 +6,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace pagora {
 namespace {
@@ -51,6 +55,47 @@ TEST_F(DownloadButton, EveryPressStartsAWorkerAtOnceWhateverTheThreadCountBoxHol
         for (const auto& message : window.messages()) EXPECT_EQ(message.text, download_texts::done);
     }
     EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"held-0.pdf", "held-1.pdf"}));
+}
+
+// Whatever escapes a worker is caught at the top of its thread and told; the
+// program goes on.
+TEST_F(DownloadButton, AWorkerThatThrowsSaysSo)
+{
+    const std::filesystem::path file = folder_ / "Sample Book.pdf";
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        GbkText message;
+    };
+    const Case cases[] = {
+        {"a file-system error",
+         [&] {
+             throw std::filesystem::filesystem_error("rename", file,
+                                                     std::make_error_code(std::errc::filename_too_long));
+         },
+         download_texts::failed_to_write(file)},
+        {"a file-system error without a path",
+         [] { throw std::filesystem::filesystem_error("space", std::make_error_code(std::errc::io_error)); },
+         download_texts::failed_internally()},
+        {"memory exhausted", [] { throw std::bad_alloc(); }, download_texts::failed_out_of_memory()},
+        {"any other exception", [] { throw std::runtime_error("unexpected"); }, download_texts::failed_internally()},
+        {"something that is no exception", [] { throw 42; }, download_texts::failed_internally()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MemoryWindow window;
+        window.set_text(control::page_count_box, "1"_gbk);
+        window.set_text(control::image_base_box, GbkText(site_.image_base()));
+        window.on_read([&](std::string_view control) {
+            if (control == control::title_box) c.raise();
+        });
+
+        launch_download(window, save_directory_);
+
+        ASSERT_TRUE(window.wait_for_messages(1, 10s)) << "the worker ended without a word";
+        EXPECT_EQ(window.messages()[0].text, c.message);
+        EXPECT_EQ(window.messages()[0].caption, download_texts::caption);
+    }
 }
 
 } // namespace

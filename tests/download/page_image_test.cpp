@@ -4,6 +4,7 @@
 // a WebP page become pages of the PDF. The table of every kind, rendered and
 // compared, is in page_formats_test.cpp.
 #include "download/download_book.h"
+#include "download/image_memory_for_tests.h"
 #include "download/page_image.h"
 #include "download/pdf_pages.h"
 
@@ -13,15 +14,19 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pagora {
 namespace {
 
 using namespace download_texts;
+using testing::noise;
 using testing::picture;
 using testing::png_of;
 using testing::webp_of;
@@ -42,7 +47,7 @@ Bytes cmyk_jpeg_of(const Pixels& p, bool adobe)
     return testing::encode_cmyk_jpeg(p.width, p.height, 95, inks, adobe);
 }
 
-double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+double mean_difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
@@ -101,6 +106,121 @@ TEST(PageImage, APictureOfMorePixelsThanAllowedIsRefusedBeforeDecoding)
     Pixels decoded;
     EXPECT_EQ(decode_pixels(bytes_of("<html>Not found</html>"), decoded), ImageProblem::not_an_image);
     EXPECT_EQ(decode_pixels(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, decoded), ImageProblem::damaged);
+}
+
+// The bytes of the samples the kit's JPEG encoder takes.
+std::vector<unsigned char> rgb_of(const Pixels& p) { return {p.samples.begin(), p.samples.end()}; }
+
+// What a decoder makes of a body, as its caller sees it.
+ImageProblem page_problem(const Bytes& body)
+{
+    const PageImage page = decode_page_image(body);
+    const auto* problem = std::get_if<ImageProblem>(&page);
+    return problem ? *problem : ImageProblem::none;
+}
+
+ImageProblem cover_problem(const Bytes& body)
+{
+    Pixels pixels;
+    return decode_pixels(body, pixels);
+}
+
+TEST(PageImage, MemoryRunningOutWhileDecodingFailsThePictureAsTooLarge)
+{
+    const Pixels colour = picture(64, 64, 3, false);  // 12 KB of samples
+    const Pixels alpha = picture(64, 64, 3, true);    // 16 KB interleaved
+    const Pixels lossy = picture(100, 100, 3, false); // 30 KB, re-encoded into 64 KB at first
+    const Pixels grain = noise(256, 256, 3);          // 192 KB of samples
+    struct Row {
+        const char* kind;
+        Bytes body;
+        std::function<ImageProblem(const Bytes&)> decode;
+        std::size_t limit; // the most one allocation may take
+        ImageProblem expected;
+    };
+    const Row rows[] = {
+        {"PNG page, its pixels", png_of(colour), page_problem, 4 * 1024, ImageProblem::too_large},
+        {"PNG page with alpha, its pixels", png_of(alpha), page_problem, 8 * 1024, ImageProblem::too_large},
+        {"WebP page, lossless, its pixels", webp_of(alpha, true), page_problem, 8 * 1024, ImageProblem::too_large},
+        {"WebP page, lossless, the same pixels within the limit", webp_of(lossy, true), page_problem, 40 * 1024,
+         ImageProblem::none},
+        {"WebP page, lossy, its re-encoding", webp_of(lossy, false), page_problem, 40 * 1024,
+         ImageProblem::too_large},
+        {"cover, PNG", png_of(colour), cover_problem, 4 * 1024, ImageProblem::too_large},
+        {"cover, WebP", webp_of(alpha, false), cover_problem, 8 * 1024, ImageProblem::too_large},
+        {"cover, JPEG, its pixels", encode_jpeg(colour, 90), cover_problem, 4 * 1024, ImageProblem::too_large},
+        {"cover, JPEG, baseline within the limit", testing::encode_jpeg(256, 256, 90, rgb_of(grain)), cover_problem,
+         300 * 1024, ImageProblem::none},
+        // The same pixels fit, but libjpeg's coefficients (384 KB) do not.
+        {"cover, JPEG, progressive: libjpeg's own memory",
+         testing::encode_progressive_jpeg(256, 256, 90, rgb_of(grain)), cover_problem, 300 * 1024,
+         ImageProblem::too_large},
+        // A JPEG page is embedded as received: only its header is read.
+        {"JPEG page", encode_jpeg(colour, 90), page_problem, 4 * 1024, ImageProblem::none},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_FALSE(row.body.empty());
+        {
+            const ScopedImageAllocationLimit limit(row.limit);
+            EXPECT_EQ(row.decode(row.body), row.expected);
+        }
+        // Nothing is left behind: without the limit the same body decodes.
+        EXPECT_EQ(row.decode(row.body), ImageProblem::none);
+    }
+}
+
+TEST(PageImage, TheJpegEncodersBufferGrowsAndAFailureToGrowLeavesNothingBehind)
+{
+    const Pixels grain = noise(256, 256, 3);
+    const Bytes whole = encode_jpeg(grain, 100);
+    ASSERT_GT(whole.size(), 128u * 1024) << "the buffer grows from 64 KB at least twice";
+    struct Row {
+        const char* kind;
+        std::size_t limit;
+        ImageProblem expected;
+    };
+    const Row rows[] = {
+        {"room to grow past the whole picture", 1024 * 1024, ImageProblem::none},
+        {"grows to 128 KB, then finds no memory", 200 * 1024, ImageProblem::too_large},
+        {"grows to 128 KB, then is refused by a byte", 256 * 1024 - 1, ImageProblem::too_large},
+        {"not even the first 64 KB", 32 * 1024, ImageProblem::too_large},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ImageBuffer jpeg{1, 2, 3}; // whatever the buffer held before is replaced
+        {
+            const ScopedImageAllocationLimit limit(row.limit);
+            EXPECT_EQ(encode_jpeg(grain, 100, jpeg), row.expected);
+        }
+        if (row.expected == ImageProblem::none)
+            EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), whole.begin(), whole.end()));
+        else
+            EXPECT_TRUE(jpeg.empty());
+    }
+}
+
+TEST(PageImage, ARowsPredictorCostIsSummedWithoutOverflow)
+{
+    // A row of more than 16.7 million samples (a strip of 4.2 million RGBA
+    // pixels, well within the pixel cap) sums past what 32 bits hold.
+    struct Row {
+        const char* kind;
+        std::vector<std::uint8_t> filtered;
+        std::uint64_t cost;
+    };
+    const Row rows[] = {
+        {"empty", {}, 0},
+        {"small differences up", {0, 1, 2, 127}, 130},
+        {"small differences down", {0xFF, 0xFE, 0x81}, 1 + 2 + 127},
+        {"the largest difference", {0x80}, 128},
+        {"past 31 bits", std::vector<std::uint8_t>(17'000'000, 0x80), 17'000'000ull * 128},
+        {"past 32 bits", std::vector<std::uint8_t>(34'000'000, 0x81), 34'000'000ull * 127},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(predicted_row_cost(row.filtered), row.cost);
+    }
 }
 
 // The objects of a PDF as libharu writes them: numbered, in order, each a
@@ -222,6 +342,39 @@ TEST_F(PageImagePdf, PngAndWebPPagesBecomePagesOfTheirOwnSize)
             EXPECT_EQ(image.stream.rfind("\xFF\xD8\xFF", 0), 0u);
         }
     }
+}
+
+TEST_F(PageImagePdf, APageThatMemoryDoesNotSufficeForFailsAndTheProgramGoesOn)
+{
+    const Pixels alpha = picture(64, 64, 3, true);
+    struct Row {
+        const char* kind;
+        std::size_t limit;
+    };
+    const Row rows[] = {
+        {"decoding its pixels", 4 * 1024}, // 16 KB of samples
+        {"deflating them", 24 * 1024},     // the deflated data's first 64 KB
+    };
+    site_.set_image(1, encode_jpeg(picture(40, 30, 3, false), 90)); // embedded as received
+    site_.set_image(2, png_of(alpha));
+    set_page_count("2");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        {
+            const ScopedImageAllocationLimit limit(row.limit);
+            download_book(window_, save_directory_);
+        }
+        ASSERT_FALSE(window_.messages().empty());
+        EXPECT_EQ(window_.messages().back().text, failed_at_page(2, image_problem_text(ImageProblem::too_large)))
+            << window_.messages().back().text.bytes();
+        EXPECT_FALSE(std::filesystem::exists(pdf_path()));
+    }
+
+    download_book(window_, save_directory_);
+
+    ASSERT_FALSE(window_.messages().empty());
+    EXPECT_EQ(window_.messages().back().text, done) << window_.messages().back().text.bytes();
+    EXPECT_TRUE(std::filesystem::exists(pdf_path()));
 }
 
 } // namespace

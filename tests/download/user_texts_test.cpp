@@ -29,6 +29,9 @@ TEST(UserTexts, EachReachesTheWindowInCodePage936)
         {UserText::image_address_not_web, GbkText("\xCD\xBC\xC6\xAC\xB5\xD8\xD6\xB7\xB2\xBB\xCA\xC7\xCD\xF8\xD6\xB7")},
         {UserText::cannot_write, GbkText("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB {}")},               // 无法写入 {}
         {UserText::cannot_create_document, GbkText("\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xCE\xC4\xB5\xB5")}, // 无法创建文档
+        {UserText::out_of_memory, GbkText("\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3")},                 // 内存不足
+        {UserText::internal_error, GbkText("\xC4\xDA\xB2\xBF\xB4\xED\xCE\xF3")},                // 内部错误
+        {UserText::cannot_start, GbkText("\xCE\xDE\xB7\xA8\xC6\xF4\xB6\xAF\xCF\xC2\xD4\xD8")}, // 无法启动下载
         {UserText::loading, GbkText("\xD5\xFD\xD4\xDA\xD4\xD8\xC8\xEB\xA1\xAD")},                // 正在载入…
         {UserText::not_loaded, GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA")},               // 未能载入：
         // 页面中没有书的信息

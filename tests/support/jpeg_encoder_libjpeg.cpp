@@ -8,7 +8,7 @@ namespace pagora::testing {
 namespace {
 
 Bytes encode(int width, int height, int quality, const std::vector<unsigned char>& samples, int components,
-             J_COLOR_SPACE space, bool adobe_marker)
+             J_COLOR_SPACE space, bool adobe_marker, bool progressive = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -25,6 +25,13 @@ Bytes encode(int width, int height, int quality, const std::vector<unsigned char
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.write_Adobe_marker = adobe_marker ? TRUE : FALSE;
+    if (progressive) {
+        jpeg_simple_progression(&info);
+        for (int c = 0; c < info.num_components; ++c) { // 4:4:4, the colour at full resolution
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+    }
     jpeg_start_compress(&info, TRUE);
     const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
     while (info.next_scanline < info.image_height) {
@@ -44,6 +51,11 @@ Bytes encode_jpeg(int width, int height, int quality, const std::vector<unsigned
 {
     // libjpeg writes no Adobe marker for RGB input unless told to.
     return encode(width, height, quality, rgb, 3, JCS_RGB, false);
+}
+
+Bytes encode_progressive_jpeg(int width, int height, int quality, const std::vector<unsigned char>& rgb)
+{
+    return encode(width, height, quality, rgb, 3, JCS_RGB, false, true);
 }
 
 Bytes encode_cmyk_jpeg(int width, int height, int quality, const std::vector<unsigned char>& inks,

@@ -1,5 +1,6 @@
 #include "picture_bodies.h"
 
+#include <cstdint>
 #include <png.h>
 #include <vector>
 #include <webp/encode.h>
@@ -24,6 +25,21 @@ Pixels picture(int width, int height, int channels, bool with_alpha)
                                                    static_cast<std::uint8_t>(b)});
             if (with_alpha) p.alpha.push_back(static_cast<std::uint8_t>(255 - x * 255 / width));
         }
+    return p;
+}
+
+Pixels noise(int width, int height, int channels, unsigned seed)
+{
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.channels = channels;
+    p.samples.resize(static_cast<std::size_t>(width) * height * channels);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& sample : p.samples) {
+        state = state * 1664525u + 1013904223u; // a linear congruential generator: no library's sequence to depend on
+        sample = static_cast<std::uint8_t>(state >> 24);
+    }
     return p;
 }
 

@@ -11,6 +11,10 @@ namespace pagora::testing {
 // more of them than a palette holds; with_alpha adds a left-to-right fade.
 Pixels picture(int width, int height, int channels, bool with_alpha);
 
+// Pixels of fine noise, the same for the same seed: what compresses worst,
+// so that an encoded picture is nearly as large as its samples.
+Pixels noise(int width, int height, int channels, unsigned seed = 1);
+
 Bytes png_of(const Pixels& pixels);
 
 // Lossless, or lossy at quality 90; with the alpha, if the pixels have one.
