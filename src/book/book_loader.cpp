@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace pagora {
@@ -146,6 +147,33 @@ void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& a
     if (window.is_newest()) make_output_folder(window, save_directory);
 }
 
+// The top of a load thread: whatever escapes the load ends in the hint, never
+// with the thread (nor with the program), and the load is counted as ended.
+void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, const GbkText& address,
+              std::uint64_t load)
+{
+    struct Ended {
+        BookLoads& loads;
+        std::uint64_t load;
+        ~Ended() { loads.end(load); }
+    } ended{loads, load};
+    LoadView view(window, loads, load);
+    UserText why = UserText::internal_error;
+    try {
+        load_book(view, save_directory, address);
+        return;
+    } catch (const std::bad_alloc&) {
+        why = UserText::out_of_memory;
+    } catch (...) {
+    }
+    // The text is made outside the handlers, with what memory the unwinding freed.
+    try {
+        view.write_cue(control::title_box, user_text(UserText::not_loaded) + user_text(why));
+    } catch (...) {
+        // The window itself failed: there is no other way left to tell it.
+    }
+}
+
 } // namespace
 
 std::uint64_t BookLoads::begin()
@@ -194,13 +222,7 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
     // The fetches can take minutes against a slow server: they run on a thread
     // of their own, so the window goes on answering (and closing) meanwhile.
     auto run = [&window, &save_directory, &loads, address, load] {
-        struct Ended {
-            BookLoads& loads;
-            std::uint64_t load;
-            ~Ended() { loads.end(load); }
-        } ended{loads, load};
-        LoadView view(window, loads, load);
-        load_book(view, save_directory, address);
+        run_load(window, save_directory, loads, address, load);
     };
     // Without a thread the load runs here, as it would have to.
     if (spawn_thread(run) == std::thread::id()) run();

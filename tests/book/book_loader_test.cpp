@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 using namespace pagora;
 using pagora::testing::FakeBookSite;
@@ -203,6 +206,36 @@ TEST_F(BookLoading, AFailedLoadAfterASuccessfulOneKeepsTheBoxesAndSaysWhy)
         EXPECT_EQ(boxes_of(window_), book);
         EXPECT_EQ(window_.cue(control::title_box), gbk(hint));
         EXPECT_EQ(save_directory_.get(), base_ / fs::path(u8"海边的灯塔 第三期") / "");
+    }
+}
+
+// What escapes a load (the window or the memory failing under it) ends in the
+// hint and the end of the load, never with the program.
+TEST_F(BookLoading, ALoadThatFailsInsideSaysSoInTheHint)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        std::string hint;
+    } rows[] = {
+        {"OutOfMemory", [] { throw std::bad_alloc(); }, "未能载入：内存不足"},
+        {"AnythingElse", [] { throw std::runtime_error("broken"); }, "未能载入：内部错误"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The first read of the page text on the load thread fails.
+        window_.on_read([&](std::string_view control) {
+            if (control == control::source_box) row.fail();
+        });
+        window_.set_text(control::title_box, gbk("旧书"));
+
+        load(site.book_address());
+
+        EXPECT_EQ(window_.cue(control::title_box), gbk(row.hint));
+        EXPECT_EQ(window_.read_text(control::title_box), gbk("旧书"));
+        window_.on_read(nullptr);
     }
 }
 
