@@ -1,6 +1,6 @@
-// Book loading of a large book page: the whole double-click handler (page
-// fetch, conversion, the cuts, the cover fetch, the folder), and the
-// conversion and the cuts on their own.
+// Book loading of a large book page: the whole load from the double-click to
+// its end on the load thread (page fetch, conversion, the cuts, the cover
+// fetch, the folder), and the conversion and the cuts on their own.
 #include "commands.h"
 #include "stats.h"
 
@@ -48,9 +48,15 @@ int book_load_command(const Arguments& args)
     for (int i = 0; i < repetitions; ++i) {
         testing::MemoryWindow window;
         SaveDirectory save_directory;
+        BookLoads loads;
         window.set_clipboard(address);
         window.set_program_folder(program_folder);
-        handler_times.push_back(milliseconds_of([&] { on_book_address_double_clicked(window, save_directory); }));
+        bool ended = false;
+        handler_times.push_back(milliseconds_of([&] {
+            on_book_address_double_clicked(window, save_directory, loads);
+            ended = loads.wait_for_newest(std::chrono::minutes(10));
+        }));
+        if (!ended) throw std::runtime_error("the load did not end");
         if (window.read_text(control::title_box) != title || window.picture(control::cover_box).empty())
             throw std::runtime_error("the book page did not load");
     }

@@ -144,7 +144,7 @@ void print_book_load(const std::string& output)
     std::printf("| Book loading, %.1f MB page | median ms | min–max ms |\n|---|---|---|\n",
                 megabytes(values["page_bytes"].at(0)));
     const std::pair<const char*, const char*> rows[] = {
-        {"handler_ms", "double-click handler: page fetch, conversion, three cuts, cover fetch, folder"},
+        {"handler_ms", "double-click to the end of the load: page fetch, conversion, three cuts, cover fetch, folder"},
         {"convert_ms", "UTF-8 to code page 936 conversion"},
         {"cuts_ms", "the three cuts (title, page count, folder address)"},
     };

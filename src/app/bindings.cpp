@@ -9,10 +9,10 @@
 
 namespace pagora {
 
-void bind_handlers(MainWindow& main_window, QtWindow& window, SaveDirectory& save_directory)
+void bind_handlers(MainWindow& main_window, QtWindow& window, SaveDirectory& save_directory, BookLoads& loads)
 {
     QObject::connect(&main_window, &MainWindow::bookAddressDoubleClicked, &main_window,
-                     [&window, &save_directory] { on_book_address_double_clicked(window, save_directory); });
+                     [&window, &save_directory, &loads] { on_book_address_double_clicked(window, save_directory, loads); });
     QObject::connect(&main_window, &MainWindow::downloadClicked, &main_window,
                      [&window, &save_directory] { on_download_clicked(window, save_directory); });
     QObject::connect(&main_window, &MainWindow::homepageClicked, &main_window,

@@ -3,6 +3,7 @@
 #include "app/program_folder.h"
 #include "app/qt_translations.h"
 #include "app/qt_window.h"
+#include "book/book_loader.h"
 #include "download/save_directory.h"
 #include "pagora_config.h"
 
@@ -25,9 +26,9 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 
-    // Nothing made here is ever destroyed: download workers are detached
-    // threads that may still be using the window and the save directory when
-    // the program ends (see the end of main).
+    // Nothing made here is ever destroyed: book loads and download workers are
+    // detached threads that may still be using the window, the save directory
+    // and the loads when the program ends (see the end of main).
     auto* application = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PAGORA_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
@@ -48,10 +49,11 @@ int main(int argc, char* argv[])
     QDir::setCurrent(folder);
 
     auto* save_directory = new SaveDirectory;
+    auto* loads = new BookLoads;
     auto* main_window = new MainWindow;
     auto* window = new QtWindow(*main_window, folder);
 
-    bind_handlers(*main_window, *window, *save_directory);
+    bind_handlers(*main_window, *window, *save_directory, *loads);
     // An open completion box must not keep the program alive once the main
     // window is closed.
     QObject::connect(main_window, &MainWindow::closed, application, &QCoreApplication::quit,
@@ -60,8 +62,9 @@ int main(int argc, char* argv[])
     main_window->show();
     QApplication::exec();
 
-    // Workers may be waiting on the window or still downloading: wake them, and
-    // end the process without running the destructors they might still use.
+    // Loads and workers may be waiting on the window or still fetching: wake
+    // them, and end the process without running the destructors they might
+    // still use.
     window->shut_down();
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);

@@ -4,6 +4,7 @@
 #include "book/extract_between.h"
 #include "download/fetch_bytes.h"
 #include "download/safe_name.h"
+#include "download/spawn_thread.h"
 #include "download/user_texts.h"
 #include "ui/controls.h"
 #include "web/codepage.h"
@@ -13,10 +14,54 @@
 
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace pagora {
 namespace {
+
+// The window as one load sees it: reads and services pass through, writes
+// reach the window only while this is the newest load. Every step of the
+// load goes through here, so an older load's late answer changes nothing.
+class LoadView final : public Window {
+public:
+    LoadView(Window& window, const BookLoads& loads, std::uint64_t load) : window_(window), loads_(loads), load_(load) {}
+
+    bool is_newest() const { return loads_.is_newest(load_); }
+
+    GbkText read_text(std::string_view control) override { return window_.read_text(control); }
+    void write_text(std::string_view control, const GbkText& text) override
+    {
+        if (is_newest()) window_.write_text(control, text);
+    }
+    void write_caption(std::string_view control, const GbkText& caption) override
+    {
+        if (is_newest()) window_.write_caption(control, caption);
+    }
+    void write_picture(std::string_view control, const Bytes& image) override
+    {
+        if (is_newest()) window_.write_picture(control, image);
+    }
+    void write_position(std::string_view control, int position) override
+    {
+        if (is_newest()) window_.write_position(control, position);
+    }
+    void write_cue(std::string_view control, const GbkText& cue) override
+    {
+        if (is_newest()) window_.write_cue(control, cue);
+    }
+    GbkText clipboard_text() override { return window_.clipboard_text(); }
+    std::filesystem::path program_folder() override { return window_.program_folder(); }
+    void show_message(const GbkText& text, const GbkText& caption) override
+    {
+        if (is_newest()) window_.show_message(text, caption);
+    }
+
+private:
+    Window& window_;
+    const BookLoads& loads_;
+    const std::uint64_t load_;
+};
 
 // Every cut reads the page back from the source box: the box is the one holder
 // of the page text, and what the user sees there is what is cut.
@@ -80,15 +125,16 @@ void make_output_folder(Window& window, SaveDirectory& save_directory)
     std::filesystem::create_directory(folder, ignored);
 }
 
-} // namespace
-
-void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory)
+// Everything of the load after the paste, on the load thread: the page
+// request, the page into the source box, the cuts, the cover, the hint and
+// the output folder, in this order.
+void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& address)
 {
-    window.write_text(control::book_address_box, window.clipboard_text());
-    const GbkText address = window.read_text(control::book_address_box);
-
     WebRequestArguments request;
     const Bytes body = web_request(address, request);
+    // A newer double-click has taken over while the page came: its load fills
+    // in the boxes, this one has nothing more to do.
+    if (!window.is_newest()) return;
     window.write_text(control::source_box, utf8_to_gbk(body));
 
     // A page that could not be had leaves title, page count, image address and
@@ -98,7 +144,88 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
     const GbkText reason = why_no_book(window, address, request);
     window.write_cue(control::title_box, reason.empty() ? GbkText() : user_text(UserText::not_loaded) + reason);
 
-    make_output_folder(window, save_directory);
+    if (window.is_newest()) make_output_folder(window, save_directory);
+}
+
+// The top of a load thread: whatever escapes the load ends in the hint, never
+// with the thread (nor with the program), and the load is counted as ended.
+void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, const GbkText& address,
+              std::uint64_t load)
+{
+    struct Ended {
+        BookLoads& loads;
+        std::uint64_t load;
+        ~Ended() { loads.end(load); }
+    } ended{loads, load};
+    LoadView view(window, loads, load);
+    UserText why = UserText::internal_error;
+    try {
+        load_book(view, save_directory, address);
+        return;
+    } catch (const std::bad_alloc&) {
+        why = UserText::out_of_memory;
+    } catch (...) {
+    }
+    // The text is made outside the handlers, with what memory the unwinding freed.
+    try {
+        view.write_cue(control::title_box, user_text(UserText::not_loaded) + user_text(why));
+    } catch (...) {
+        // The window itself failed: there is no other way left to tell it.
+    }
+}
+
+} // namespace
+
+std::uint64_t BookLoads::begin()
+{
+    std::lock_guard lock(mutex_);
+    newest_ended_ = false;
+    ++running_;
+    return ++newest_;
+}
+
+void BookLoads::end(std::uint64_t load)
+{
+    std::lock_guard lock(mutex_);
+    if (load == newest_) newest_ended_ = true;
+    --running_;
+    ended_.notify_all();
+}
+
+bool BookLoads::is_newest(std::uint64_t load) const
+{
+    std::lock_guard lock(mutex_);
+    return load == newest_;
+}
+
+bool BookLoads::wait_for_newest(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, timeout, [&] { return newest_ended_; });
+}
+
+bool BookLoads::wait_until_idle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, timeout, [&] { return running_ == 0; });
+}
+
+void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory, BookLoads& loads)
+{
+    // From here on an older load still under way writes nothing more.
+    const std::uint64_t load = loads.begin();
+
+    window.write_text(control::book_address_box, window.clipboard_text());
+    const GbkText address = window.read_text(control::book_address_box);
+    window.write_cue(control::title_box, user_text(UserText::loading));
+
+    // The fetches can take minutes against a slow server: they run on a thread
+    // of their own, so the window goes on answering (and closing) meanwhile.
+    auto run = [&window, &save_directory, &loads, address, load] {
+        run_load(window, save_directory, loads, address, load);
+    };
+    // Without a thread the load runs here, as it would have to.
+    if (spawn_thread(run) == std::thread::id()) run();
 }
 
 } // namespace pagora

@@ -3,12 +3,47 @@
 #include "download/save_directory.h"
 #include "ui/window.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
 namespace pagora {
 
-// Handler of the double-click on the book address box: pastes the clipboard's
-// address, fetches the book page and fills in title, page count, image base
-// address and cover, then sets and creates the output folder. Runs to its end on
-// the window's thread.
-void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory);
+// The book loads of one window. Every double-click begins a load with a new
+// number; only the newest load writes to the window and sets the output
+// folder, so an older load still waiting for its server changes nothing once
+// a newer one has begun. Load threads are detached: like the window and the
+// folder, this must outlive them (it lives as long as the program).
+class BookLoads {
+public:
+    // Begins a new newest load and gives its number.
+    std::uint64_t begin();
+    // The load has come to its end (called on its thread, last).
+    void end(std::uint64_t load);
+    bool is_newest(std::uint64_t load) const;
+
+    // Waits until the newest load has ended; false on time-out.
+    bool wait_for_newest(std::chrono::milliseconds timeout);
+    // Waits until no load thread runs any more, older ones included; false on
+    // time-out.
+    bool wait_until_idle(std::chrono::milliseconds timeout);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    std::uint64_t newest_ = 0;
+    bool newest_ended_ = true;
+    int running_ = 0;
+};
+
+// Handler of the double-click on the book address box. On the window's thread
+// it pastes the clipboard's address into the box and shows the grey hint
+// "正在载入…" in the title box; then it returns at once, and a load thread of
+// its own fetches the book page and fills in title, page count, image base
+// address and cover, clears the hint (or says why no book was found) and sets
+// and creates the output folder. The window, the folder and the loads must
+// outlive the load thread.
+void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory, BookLoads& loads);
 
 } // namespace pagora

@@ -24,7 +24,7 @@ constexpr bool in_order(const std::array<std::pair<Key, std::string_view>, size>
     return true;
 }
 
-constexpr std::array<std::pair<UserText, std::string_view>, 15> texts{{
+constexpr std::array<std::pair<UserText, std::string_view>, 16> texts{{
     {UserText::message_caption, "信息："},
     {UserText::download_done, "下载完成！"},
     {UserText::download_failed, "下载失败："},
@@ -37,6 +37,7 @@ constexpr std::array<std::pair<UserText, std::string_view>, 15> texts{{
     {UserText::out_of_memory, "内存不足"},
     {UserText::internal_error, "内部错误"},
     {UserText::cannot_start, "无法启动下载"},
+    {UserText::loading, "正在载入…"},
     {UserText::not_loaded, "未能载入："},
     {UserText::no_book_on_page, "页面中没有书的信息"},
     {UserText::http_status, "HTTP {}"},

@@ -21,10 +21,11 @@ enum class UserText {
     image_address_not_web,  // the image base address is no web address
     cannot_write,           // the PDF could not be written; {} is the file
     cannot_create_document, // no document could be made (memory exhausted)
-    out_of_memory,          // the download ran out of memory
-    internal_error,         // the download stopped on an error of the program's own
+    out_of_memory,          // the download or the load ran out of memory
+    internal_error,         // the download or the load stopped on an error of the program's own
     cannot_start,           // no thread could be started for the download
-    not_loaded,             // the start of the load's hint
+    loading,                // the load's hint while the book page is on its way
+    not_loaded,             // the start of the load's hint when no book was found
     no_book_on_page,        // the page came, but holds no book
     http_status,            // a whole answer whose status is no success; {} is the status
 };

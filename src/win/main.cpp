@@ -22,13 +22,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     const std::filesystem::path folder = choose_program_folder(program_file_folder(), downloads_folder());
     SetCurrentDirectoryW(folder.c_str());
 
-    // Nothing made here is ever destroyed: download workers are threads that
-    // may still be using the window and the save directory when the program
-    // ends (see the end).
+    // Nothing made here is ever destroyed: book loads and download workers are
+    // threads that may still be using the window, the save directory and the
+    // loads when the program ends (see the end).
     auto* save_directory = new SaveDirectory;
+    auto* loads = new BookLoads;
     Win32Window* window = nullptr;
     Win32Window::Handlers handlers{
-        [&] { on_book_address_double_clicked(*window, *save_directory); },
+        [&] { on_book_address_double_clicked(*window, *save_directory, *loads); },
         [&] { on_download_clicked(*window, *save_directory); },
         [] { on_homepage_clicked(); },
     };
@@ -36,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (!window->handle()) return 1;
     window->run_message_loop();
 
-    // The window is gone: the process ends at once, download workers and
-    // their completion boxes included.
+    // The window is gone: the process ends at once, book loads, download
+    // workers and their completion boxes included.
     ExitProcess(0);
 }

@@ -1,9 +1,11 @@
 // The whole road through the real window on the offscreen platform: an address
 // on the clipboard, a double-click on the book address box, then "下载", with
-// the book served by a real HTTP server on 127.0.0.1.
+// the book served by a real HTTP server on 127.0.0.1; and the window while a
+// load waits for its page.
 #include "app/bindings.h"
 #include "app/main_window.h"
 #include "app/qt_window.h"
+#include "book/book_loader.h"
 #include "download/save_directory.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
@@ -25,11 +27,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace pagora;
 namespace support = pagora::testing;
+namespace faults = pagora::testing::faults;
 namespace fs = std::filesystem;
 namespace c = pagora::control;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -38,17 +43,31 @@ protected:
     void SetUp() override
     {
         show_window(QString::fromStdString(base_.string()));
-        bind_handlers(*main_window, *window, save_directory_);
+        bind_handlers(*main_window, *window, save_directory_, loads_);
     }
     void TearDown() override
     {
         if (QMessageBox* box = support::open_message_box()) box->close();
         window->shut_down();
+        // A load thread still under way uses the window and the folder.
+        EXPECT_TRUE(loads_.wait_until_idle(60s)) << "a load thread is still running";
+    }
+
+    void double_click_with(const std::string& address)
+    {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(address));
+        QTest::mouseDClick(get(c::book_address_box), Qt::LeftButton);
+    }
+    // The newest load has ended, the window's events handled meanwhile.
+    bool load_ended(std::chrono::milliseconds timeout = 30s)
+    {
+        return support::process_events_until([&] { return loads_.wait_for_newest(0ms); }, timeout);
     }
 
     support::TemporaryFolder folder_{"road"};
     const fs::path base_ = folder_.path();
     SaveDirectory save_directory_;
+    BookLoads loads_;
 };
 
 TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
@@ -62,10 +81,9 @@ TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
     site.set_book_page(support::replace_all(support::sample_book_page(), "pages: \"12\"", "pages: \"3\""));
 
     const std::string address = site.book_address();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(address));
-    QTest::mouseDClick(get(c::book_address_box), Qt::LeftButton);
+    double_click_with(address);
+    ASSERT_TRUE(load_ended());
 
-    // Loading ran to its end inside the double-click.
     const std::string title = "海边的灯塔 第三期";
     EXPECT_EQ(get<QLineEdit>(c::book_address_box)->text().toStdString(), address);
     EXPECT_EQ(get<QLineEdit>(c::title_box)->text().toStdString(), title);
@@ -89,6 +107,86 @@ TEST_F(WholeRoad, FromAPastedAddressToTheFinishedPdf)
     EXPECT_EQ(pdf.pages[1].media_box, (std::vector<double>{0, 0, 1200, 848}));
     EXPECT_EQ(pdf.pages[2].image_data, pages[2]);
     box->close();
+}
+
+// The page's server takes the connection and sends nothing: the window shows
+// the pasted address and the hint at once and keeps answering; the boxes fill
+// in when the page comes.
+TEST_F(WholeRoad, WhileThePageIsAwaitedTheWindowAnswersAndShowsTheHint)
+{
+    support::FakeBookSite site;
+    site.set_title("Held");
+    site.set_image(1, support::make_jpeg(30, 40, 1));
+    auto hold = std::make_shared<faults::Hold>();
+    site.script(site.book_page_path(), {faults::held(hold)});
+
+    const auto start = std::chrono::steady_clock::now();
+    double_click_with(site.book_address());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the double-click waited for the page";
+    EXPECT_EQ(get<QLineEdit>(c::book_address_box)->text().toStdString(), site.book_address());
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->placeholderText(), QStringLiteral("正在载入…"));
+    ASSERT_TRUE(site.wait_for_request(site.book_page_path(), 5s));
+    EXPECT_FALSE(load_ended(300ms));
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QString());
+
+    hold->let_go();
+    ASSERT_TRUE(load_ended());
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QStringLiteral("Held"));
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->placeholderText(), QString());
+    EXPECT_EQ(get<QLabel>(c::cover_box)->pixmap().size(), QSize(30, 40));
+}
+
+// 下载 while a load waits for its page: the worker takes the boxes as they
+// are (the book loaded before) and finishes, then the load fills them in.
+TEST_F(WholeRoad, ADownloadRunsWhileALoadWaits)
+{
+    support::FakeBookSite first("/first/");
+    first.set_title("First");
+    first.set_page_count("2");
+    for (int page = 1; page <= 2; ++page) first.set_image(page, support::make_jpeg(20 + page, 30, page));
+    support::FakeBookSite second("/second/");
+    second.set_title("Second");
+    second.set_image(1, support::make_jpeg(40, 50, 9));
+    auto hold = std::make_shared<faults::Hold>();
+    second.script(second.book_page_path(), {faults::held(hold)});
+
+    double_click_with(first.book_address());
+    ASSERT_TRUE(load_ended());
+    double_click_with(second.book_address());
+    ASSERT_TRUE(second.wait_for_request(second.book_page_path(), 5s));
+
+    QTest::mouseClick(get<QAbstractButton>(c::download_button), Qt::LeftButton);
+    ASSERT_TRUE(support::process_events_until([] { return support::open_message_box() != nullptr; }, 30s));
+    EXPECT_EQ(support::open_message_box()->text(), QStringLiteral("下载完成！"));
+    EXPECT_EQ(support::inspect_pdf(base_ / "First" / "First.pdf").pages.size(), 2u);
+    support::open_message_box()->close();
+
+    hold->let_go();
+    ASSERT_TRUE(load_ended());
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QStringLiteral("Second"));
+    EXPECT_TRUE(fs::is_directory(base_ / "Second"));
+}
+
+// Esc while a load waits for its page: the window closes at once, and the
+// load, when its page comes after all, writes nothing and waits for nothing.
+TEST_F(WholeRoad, ClosingTheWindowDuringALoadLetsTheLoadRunOutHarmlessly)
+{
+    support::FakeBookSite site;
+    site.set_title("Too Late");
+    site.set_image(1, support::make_jpeg(30, 40, 1));
+    auto hold = std::make_shared<faults::Hold>();
+    site.script(site.book_page_path(), {faults::held(hold)});
+
+    double_click_with(site.book_address());
+    ASSERT_TRUE(site.wait_for_request(site.book_page_path(), 5s));
+    QTest::keyClick(get(c::book_address_box), Qt::Key_Escape);
+    EXPECT_FALSE(main_window->isVisible());
+
+    hold->let_go();
+    // Without processing events: nothing may wait for the window's thread now.
+    EXPECT_TRUE(loads_.wait_until_idle(10s)) << "the load waited on the closed window";
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QString());
+    EXPECT_FALSE(fs::exists(base_ / "Too Late"));
 }
 
 } // namespace

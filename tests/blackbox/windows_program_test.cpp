@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +399,47 @@ TEST_F(WindowsProgram, ALoadThatFindsNoBookShowsTheHintAndDownloadSaysWhy)
         EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
     close_message(*box);
     ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+// The book page's server takes the connection and sends nothing: the window
+// keeps answering, shows the pasted address and the hint, and Esc ends the
+// program in the time Wine takes to end any program (about 2 s here).
+TEST_F(WindowsProgram, AStalledLoadLeavesTheWindowAnsweringAndEscEndsItAtOnce)
+{
+    FakeBookSite site;
+    site.fault(site.book_page_path(), faults::stall(120s));
+    std::this_thread::sleep_for(500ms);
+    const auto before = screenshot("before-load");
+    ASSERT_TRUE(before.has_value());
+
+    put_on_clipboard(site.book_address());
+    auto clicked = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clicked = std::chrono::steady_clock::now();
+        double_click_book_address();
+        if (site.wait_for_request(site.book_page_path(), 10s)) break;
+    }
+    ASSERT_TRUE(site.wait_for_request(site.book_page_path(), 1s)) << "the page was not asked for";
+    std::this_thread::sleep_until(clicked + 500ms);
+    const auto during = screenshot("stalled-load");
+    ASSERT_TRUE(during.has_value());
+    EXPECT_GT(during->changed_pixels(*before, client_x + 192 + 3, client_y + 8 + 3, 200 - 6, 32 - 6), 50)
+        << "the book address box does not show the pasted address";
+    // The title box, its border left out: the grey hint is darker than the box.
+    const auto ink_in_title_box = [](const PpmImage& shot) {
+        return shot.pixels_below(200, client_x + 432 + 4, client_y + 7 + 4, 192 - 8, 32 - 8);
+    };
+    EXPECT_EQ(ink_in_title_box(*before), 0) << "the empty title box shows something";
+    EXPECT_GT(ink_in_title_box(*during), 20) << "no hint in the title box";
+
+    point_at(window_id, client_x + 292, client_y + 24);
+    const auto pressed = std::chrono::steady_clock::now();
+    display->run("xdotool key Escape");
+    const auto code = process->wait_for_exit(4s);
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    std::printf("Esc to the end of the process during a stalled load: %.2f s\n", took);
+    ASSERT_TRUE(code.has_value()) << "still running 4 s after Esc";
+    EXPECT_EQ(*code, 0);
 }
 
 } // namespace

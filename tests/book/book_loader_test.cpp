@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 using namespace pagora;
 using pagora::testing::FakeBookSite;
 using pagora::testing::MemoryWindow;
 using pagora::testing::RawHttpServer;
+namespace faults = pagora::testing::faults;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -23,17 +30,27 @@ GbkText gbk(std::string_view utf8) { return utf8_to_gbk(utf8); }
 class BookLoading : public ::testing::Test {
 protected:
     void SetUp() override { window_.set_program_folder(base_); }
+    // No load thread may outlive the window and the folder it uses.
+    void TearDown() override { ASSERT_TRUE(loads_.wait_until_idle(60s)) << "a load thread is still running"; }
 
-    void load(const std::string& clipboard_utf8)
+    // The double-click; the load goes on on its own thread.
+    void start_load(const std::string& clipboard_utf8)
     {
         window_.set_clipboard(gbk(clipboard_utf8));
-        on_book_address_double_clicked(window_, save_directory_);
+        on_book_address_double_clicked(window_, save_directory_, loads_);
+    }
+    // The double-click, and the load to its end.
+    void load(const std::string& clipboard_utf8)
+    {
+        start_load(clipboard_utf8);
+        ASSERT_TRUE(loads_.wait_for_newest(30s)) << "the load did not end";
     }
 
     pagora::testing::TemporaryFolder folder_{"book"};
     const fs::path base_ = folder_.path();
     MemoryWindow window_;
     SaveDirectory save_directory_;
+    BookLoads loads_; // last: waited for before the rest goes away
 };
 
 TEST_F(BookLoading, FillsInTheBookFromItsPage)
@@ -63,6 +80,163 @@ TEST_F(BookLoading, FillsInTheBookFromItsPage)
     EXPECT_EQ(requests[0].header("Referer"), address);
     EXPECT_EQ(requests[0].header("Accept-Language"), "zh-cn");
     EXPECT_EQ(requests[1].target, "/book/files/mobile/1.jpg");
+}
+
+// The boxes a load fills in, as a test sets them before it.
+struct Boxes {
+    GbkText source, title, page_count, image_base;
+    Bytes cover;
+    bool operator==(const Boxes&) const = default;
+};
+
+Boxes boxes_of(MemoryWindow& window)
+{
+    return {window.read_text(control::source_box), window.read_text(control::title_box),
+            window.read_text(control::page_count_box), window.read_text(control::image_base_box),
+            window.picture(control::cover_box)};
+}
+
+void set_boxes(MemoryWindow& window, const Boxes& boxes)
+{
+    window.set_text(control::source_box, boxes.source);
+    window.set_text(control::title_box, boxes.title);
+    window.set_text(control::page_count_box, boxes.page_count);
+    window.set_text(control::image_base_box, boxes.image_base);
+    window.write_picture(control::cover_box, boxes.cover);
+}
+
+const Boxes old_book{GbkText("old page"), gbk("旧书"), GbkText("5"), GbkText("http://old/files/mobile/"),
+                     bytes_of("old cover")};
+
+// The page's server takes the connection and sends nothing: the double-click
+// returns at once with the address pasted and the hint shown, and nothing else
+// changes until the page comes.
+TEST_F(BookLoading, WhileThePageIsAwaitedTheHandlerHasReturnedAndTheBoxesWait)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    auto hold = std::make_shared<faults::Hold>();
+    site.script(site.book_page_path(), {faults::held(hold)});
+    set_boxes(window_, old_book);
+    save_directory_.set(base_ / "old" / "");
+
+    const auto start = std::chrono::steady_clock::now();
+    start_load(site.book_address());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the double-click waited for the page";
+
+    EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(site.book_address()));
+    EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
+    ASSERT_TRUE(site.wait_for_request(site.book_page_path(), 5s));
+    EXPECT_FALSE(loads_.wait_for_newest(300ms)) << "the load ended without its page";
+    EXPECT_EQ(boxes_of(window_), old_book);
+    EXPECT_EQ(save_directory_.get(), base_ / "old" / "");
+    EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
+
+    hold->let_go();
+    ASSERT_TRUE(loads_.wait_for_newest(10s));
+    EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
+    EXPECT_EQ(window_.picture(control::cover_box), bytes_of("cover bytes"));
+    EXPECT_EQ(window_.cue(control::title_box), GbkText()) << "a load that found its book clears the hint";
+    EXPECT_EQ(save_directory_.get(), base_ / fs::path(u8"海边的灯塔 第三期") / "");
+}
+
+// A second double-click while the first load still waits for its page: the
+// second load fills in the boxes, and the first one's late answer changes
+// nothing at all (its cover is not even fetched).
+TEST_F(BookLoading, ANewerLoadWinsOverAnOlderOneStillWaiting)
+{
+    FakeBookSite first("/first/");
+    first.set_title("First");
+    first.set_image(1, "first cover");
+    auto hold = std::make_shared<faults::Hold>();
+    first.script(first.book_page_path(), {faults::held(hold)});
+    FakeBookSite second("/second/");
+    second.set_title("Second");
+    second.set_page_count("7");
+    second.set_image(1, "second cover");
+
+    start_load(first.book_address());
+    ASSERT_TRUE(first.wait_for_request(first.book_page_path(), 5s));
+    load(second.book_address());
+
+    const Boxes second_book{gbk(second.book_page()), GbkText("Second"), GbkText("7"), GbkText(second.image_base()),
+                            bytes_of("second cover")};
+    EXPECT_EQ(boxes_of(window_), second_book);
+    EXPECT_EQ(window_.cue(control::title_box), GbkText());
+    const std::size_t writes = window_.writes().size();
+
+    hold->let_go();
+    ASSERT_TRUE(loads_.wait_until_idle(10s));
+    EXPECT_EQ(window_.writes().size(), writes) << "the older load wrote after the newer one had begun";
+    EXPECT_EQ(boxes_of(window_), second_book);
+    EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(second.book_address()));
+    EXPECT_EQ(window_.cue(control::title_box), GbkText());
+    EXPECT_EQ(save_directory_.get(), base_ / "Second" / "");
+    EXPECT_FALSE(fs::exists(base_ / "First")) << "the older load made its folder";
+    EXPECT_EQ(first.targets(), std::vector<std::string>{first.book_page_path()});
+}
+
+// A load that finds no page after one that found its book: the boxes keep the
+// book, the hint says why, and the folder stays the book's.
+TEST_F(BookLoading, AFailedLoadAfterASuccessfulOneKeepsTheBoxesAndSaysWhy)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    site.fault("/gone.html", faults::status(404)); // and no page text with it
+    const std::string refused = [] {
+        RawHttpServer closed([](const auto&, auto&) {});
+        return closed.url("/gone.html");
+    }();
+    const std::pair<std::string, std::string> failures[] = {
+        {"", "未能载入：不是网址"},
+        {refused, "未能载入：连接被拒绝"},
+        {site.url("/gone.html"), "未能载入：HTTP 404"},
+    };
+    for (const auto& [clipboard, hint] : failures) {
+        SCOPED_TRACE(clipboard);
+        load(site.book_address());
+        Boxes book = boxes_of(window_);
+        ASSERT_EQ(book.title, gbk("海边的灯塔 第三期"));
+
+        load(clipboard);
+
+        book.source = GbkText(); // the box of the page text holds what came: nothing
+        EXPECT_EQ(boxes_of(window_), book);
+        EXPECT_EQ(window_.cue(control::title_box), gbk(hint));
+        EXPECT_EQ(save_directory_.get(), base_ / fs::path(u8"海边的灯塔 第三期") / "");
+    }
+}
+
+// What escapes a load (the window or the memory failing under it) ends in the
+// hint and the end of the load, never with the program.
+TEST_F(BookLoading, ALoadThatFailsInsideSaysSoInTheHint)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        std::string hint;
+    } rows[] = {
+        {"OutOfMemory", [] { throw std::bad_alloc(); }, "未能载入：内存不足"},
+        {"AnythingElse", [] { throw std::runtime_error("broken"); }, "未能载入：内部错误"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The first read of the page text on the load thread fails.
+        window_.on_read([&](std::string_view control) {
+            if (control == control::source_box) row.fail();
+        });
+        window_.set_text(control::title_box, gbk("旧书"));
+
+        load(site.book_address());
+
+        EXPECT_EQ(window_.cue(control::title_box), gbk(row.hint));
+        EXPECT_EQ(window_.read_text(control::title_box), gbk("旧书"));
+        window_.on_read(nullptr);
+    }
 }
 
 TEST_F(BookLoading, AClipboardAddressReplacesATypedOne)

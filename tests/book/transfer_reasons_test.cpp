@@ -79,6 +79,7 @@ protected:
     testing::TemporaryFolder folder_{"reasons"};
     MemoryWindow window_;
     SaveDirectory save_directory_;
+    BookLoads loads_;
     // A stall ends after a second; the pauses between tries are cut short.
     ScopedTransferLimits limits_{TransferLimits{2000ms, 1s, 60'000ms, std::size_t(32) << 20}};
     ScopedRetryWaits waits_{RetryWaits{{10ms, 20ms, 40ms}}};
@@ -93,7 +94,8 @@ TEST_P(TransferReasons, TheLoadAndTheDownloadNameTheFaultAlike)
     }
 
     window_.set_clipboard(GbkText(address(site_.book_page_path())));
-    on_book_address_double_clicked(window_, save_directory_);
+    on_book_address_double_clicked(window_, save_directory_, loads_);
+    ASSERT_TRUE(loads_.wait_for_newest(60s)) << "the load did not end";
     EXPECT_EQ(window_.cue(control::title_box), not_loaded + row.reason) << "the load's hint";
 
     window_.set_text(control::title_box, "Book"_gbk);

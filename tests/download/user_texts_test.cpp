@@ -32,6 +32,7 @@ TEST(UserTexts, EachReachesTheWindowInCodePage936)
         {UserText::out_of_memory, GbkText("\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3")},                 // 内存不足
         {UserText::internal_error, GbkText("\xC4\xDA\xB2\xBF\xB4\xED\xCE\xF3")},                // 内部错误
         {UserText::cannot_start, GbkText("\xCE\xDE\xB7\xA8\xC6\xF4\xB6\xAF\xCF\xC2\xD4\xD8")}, // 无法启动下载
+        {UserText::loading, GbkText("\xD5\xFD\xD4\xDA\xD4\xD8\xC8\xEB\xA1\xAD")},                // 正在载入…
         {UserText::not_loaded, GbkText("\xCE\xB4\xC4\xDC\xD4\xD8\xC8\xEB\xA3\xBA")},               // 未能载入：
         // 页面中没有书的信息
         {UserText::no_book_on_page, GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2")},

@@ -432,8 +432,15 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     }
     MemoryWindow window;
     SaveDirectory save_directory;
+    BookLoads loads;
     window.set_program_folder(sandbox_ / "program");
     Outcome outcome;
+    // The double-click, and the load on its thread to its end.
+    const auto load_book = [&](const std::string& address) {
+        window.set_clipboard(GbkText(address));
+        on_book_address_double_clicked(window, save_directory, loads);
+        ASSERT_TRUE(loads.wait_for_newest(120s)) << "the load did not end";
+    };
     outcome.program = sandbox_ / "program";
 
     const auto start = std::chrono::steady_clock::now();
@@ -448,8 +455,7 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
         break;
     }
     case Route::book:
-        window.set_clipboard(GbkText(site.book_address()));
-        on_book_address_double_clicked(window, save_directory);
+        ASSERT_NO_FATAL_FAILURE(load_book(site.book_address()));
         download_book(window, save_directory);
         break;
     case Route::tls_fetch:
@@ -459,15 +465,13 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
         outcome.body = web_request(GbkText(tls_server->url("/x")));
         break;
     case Route::tls_book:
-        window.set_clipboard(GbkText(tls_server->url("/book/index.html")));
-        on_book_address_double_clicked(window, save_directory);
+        ASSERT_NO_FATAL_FAILURE(load_book(tls_server->url("/book/index.html")));
         download_book(window, save_directory);
         break;
     case Route::refused_book: {
         // A port that was just given up: nothing listens there.
         const std::string closed = RawHttpServer([](const RawRequest&, Connection&) {}).url("/book/index.html");
-        window.set_clipboard(GbkText(closed));
-        on_book_address_double_clicked(window, save_directory);
+        ASSERT_NO_FATAL_FAILURE(load_book(closed));
         download_book(window, save_directory);
         break;
     }

@@ -103,16 +103,19 @@ TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
         TwoBooks site;
         testing::MemoryWindow window;
         SaveDirectory save_directory;
+        BookLoads loads;
         window.set_program_folder(sandbox / "program");
 
         window.set_clipboard(GbkText(site.book_address('a')));
-        on_book_address_double_clicked(window, save_directory);
+        on_book_address_double_clicked(window, save_directory, loads);
+        ASSERT_TRUE(loads.wait_for_newest(30s));
         ASSERT_EQ(window.read_text(control::title_box), "Book A"_gbk);
 
         for (int i = 0; i < workers; ++i) on_download_clicked(window, save_directory);
         ASSERT_TRUE(site.wait_until_held(workers)) << "the workers did not start";
         window.set_clipboard(GbkText(site.book_address('b')));
-        on_book_address_double_clicked(window, save_directory);
+        on_book_address_double_clicked(window, save_directory, loads);
+        ASSERT_TRUE(loads.wait_for_newest(30s));
         ASSERT_EQ(window.read_text(control::title_box), "Book B"_gbk);
         testing::TornPdfWatcher watcher(target);
         site.book_b_loaded();

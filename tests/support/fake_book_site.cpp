@@ -80,6 +80,14 @@ Fault trickle()
     };
 }
 
+Fault held(std::shared_ptr<Hold> hold)
+{
+    return [hold = std::move(hold)](const RawRequest&, Connection& connection, std::string_view body) {
+        if (connection.hold_until([&] { return hold->let_go_yet(); }, std::chrono::minutes(2)))
+            connection.send(RawHttpServer::response(200, body, "", "text/html; charset=utf-8"));
+    };
+}
+
 } // namespace faults
 
 FakeBookSite::FakeBookSite(std::string folder)

@@ -3,10 +3,12 @@
 #include "raw_http_server.h"
 #include "web/bytes.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +46,19 @@ Fault stall_mid_body(std::size_t sent, std::chrono::milliseconds duration);
 // A head promising 1000 bytes, then three bytes every 200 ms for a minute:
 // never a stall, never an end.
 Fault trickle();
+
+// A switch that lets held answers go (see held).
+class Hold {
+public:
+    void let_go() { let_go_ = true; }
+    bool let_go_yet() const { return let_go_; }
+
+private:
+    std::atomic<bool> let_go_{false};
+};
+// Nothing until the test lets go of the hold, then the plain answer's body
+// with the status 200; nothing at all when the site stops first.
+Fault held(std::shared_ptr<Hold> hold);
 } // namespace faults
 
 // A book website on 127.0.0.1, for every test that needs one. It serves

@@ -134,6 +134,18 @@ void Connection::hold(std::chrono::milliseconds duration)
     stopped_.wait_for(lock, duration, [&] { return stopping_.load(); });
 }
 
+bool Connection::hold_until(const std::function<bool()>& ready, std::chrono::milliseconds most)
+{
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    std::unique_lock lock(mutex_);
+    while (!stopping_.load()) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        stopped_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopping_.load(); });
+    }
+    return false;
+}
+
 RawHttpServer::RawHttpServer(Handler handler) : handler_(std::move(handler))
 {
     listening_ = loopback::listen(&port_);

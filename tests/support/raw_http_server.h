@@ -44,6 +44,9 @@ public:
     void reset();
     // Waits until the time is up or the server stops; for servers that stall.
     void hold(std::chrono::milliseconds duration);
+    // Waits until `ready` holds (true), or the time is up or the server stops
+    // (false). `ready` is asked every few milliseconds.
+    bool hold_until(const std::function<bool()>& ready, std::chrono::milliseconds most);
     // After this handler returns, the connection waits for another request
     // instead of closing (a kept-alive connection; answer without
     // "Connection: close").

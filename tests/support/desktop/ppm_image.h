@@ -27,6 +27,31 @@ struct PpmImage {
             }
         return count;
     }
+    // Pixels in the rectangle whose red, green and blue are all below the
+    // level: on a light box, the ink of grey text too.
+    int pixels_below(int level, int left, int top, int w, int h) const
+    {
+        int count = 0;
+        for (int y = top; y < top + h && y < height; ++y)
+            for (int x = left; x < left + w && x < width; ++x) {
+                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+                if (p[0] < level && p[1] < level && p[2] < level) ++count;
+            }
+        return count;
+    }
+    // Pixels in the rectangle that differ from the other shot of the same size.
+    int changed_pixels(const PpmImage& other, int left, int top, int w, int h) const
+    {
+        if (other.width != width || other.height != height) return w * h;
+        int count = 0;
+        for (int y = top; y < top + h && y < height; ++y)
+            for (int x = left; x < left + w && x < width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+                if (rgb[at] != other.rgb[at] || rgb[at + 1] != other.rgb[at + 1] || rgb[at + 2] != other.rgb[at + 2])
+                    ++count;
+            }
+        return count;
+    }
 };
 
 inline std::optional<PpmImage> read_ppm(const std::string& path)
