@@ -1,19 +1,15 @@
 // Names on Linux: one component holds 255 bytes, and a path has room enough.
 #include "download/safe_name.h"
 
+#include "repeated_text.h"
+
 #include <gtest/gtest.h>
 
 namespace pagora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string repeated(std::string_view unit, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) text += unit;
-    return text;
-}
+using testing::repeated;
 
 // The longest name made of the stem, ".<stem>.pdf.pages", and the PDF's
 // temporary "<stem>.pdf.xxxxxx" fit in 255 bytes: the stem gets 244.

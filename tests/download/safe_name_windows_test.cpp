@@ -8,6 +8,7 @@
 
 #include "download_fixture.h"
 #include "jpeg_fixture.h"
+#include "repeated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ namespace pagora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string repeated(std::string_view unit, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) text += unit;
-    return text;
-}
+using testing::repeated;
 
 std::size_t units(const fs::path& path) { return fs::absolute(path).native().size(); }
 

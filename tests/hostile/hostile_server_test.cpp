@@ -7,6 +7,7 @@
 #include "download/retry_waits_for_tests.h"
 #include "download/safe_name.h"
 #include "fake_book_site.h"
+#include "repeated_text.h"
 #include "jpeg_fixture.h"
 #include "memory_window.h"
 #include "pdf_inspect.h"
@@ -38,6 +39,7 @@ using testing::FakeBookSite;
 using testing::Fault;
 using testing::MemoryWindow;
 namespace faults = testing::faults;
+using testing::repeated;
 using testing::RawHttpServer;
 using testing::RawRequest;
 
@@ -213,13 +215,6 @@ void expect_tame_folder(const Outcome& o)
     EXPECT_EQ(folder.find('/'), std::string::npos);
     EXPECT_NE(folder, ".");
     EXPECT_NE(folder, "..");
-}
-
-std::string repeated(std::string_view piece, std::size_t times)
-{
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
 }
 
 const Row rows[] = {
