@@ -9,7 +9,6 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
