@@ -8,8 +8,8 @@
 #include "book/book_page.h"
 #include "book/extract_between.h"
 #include "memory_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 #include "web/web_request.h"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "app/edit_boxes.h"
 #include "book/site.h"
+#include "text/gbk_text.h"
 #include "ui/controls.h"
-#include "web/gbk_text.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/edit_boxes.h"
 #include "app/main_window.h"
-#include "web/codepage.h"
+#include "text/codepage.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -1,16 +1,16 @@
 #include "download/download_book.h"
 
+#include "disk/page_store.h"
+#include "disk/pdf_file.h"
+#include "disk/safe_name.h"
 #include "download/page_fetch.h"
 #include "download/page_fetchers.h"
-#include "download/page_store.h"
-#include "download/pdf_file.h"
-#include "download/pdf_pages.h"
 #include "download/progress.h"
-#include "download/safe_name.h"
+#include "images/pdf_pages.h"
+#include "text/codepage.h"
+#include "text/text.h"
+#include "text/text_integer.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
-#include "web/text.h"
-#include "web/text_integer.h"
 #include "web/url.h"
 
 #include <hpdf.h>

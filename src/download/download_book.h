@@ -1,10 +1,10 @@
 #pragma once
 
-#include "download/page_image.h"
-#include "download/save_directory.h"
-#include "download/user_texts.h"
+#include "disk/save_directory.h"
+#include "images/page_image.h"
+#include "messages/user_texts.h"
+#include "text/gbk_text.h"
 #include "ui/window.h"
-#include "web/gbk_text.h"
 
 namespace pagora {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "download/page_transfer.h"
-#include "download/user_texts.h" // transfer_reason, the words of the message
-#include "web/bytes.h"
-#include "web/gbk_text.h"
+#include "messages/user_texts.h" // transfer_reason, the words of the message
+#include "text/bytes.h"
+#include "text/gbk_text.h"
+#include "web/page_transfer.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "download/page_fetchers.h"
 
-#include "web/text_integer.h"
+#include "text/text_integer.h"
 
 #include <algorithm>
 #include <exception>

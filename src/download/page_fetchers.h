@@ -1,10 +1,10 @@
 #pragma once
 
+#include "disk/page_store.h"
 #include "download/page_fetch.h"
-#include "download/page_store.h"
-#include "download/page_transfer.h"
-#include "web/bytes.h"
-#include "web/gbk_text.h"
+#include "text/bytes.h"
+#include "text/gbk_text.h"
+#include "web/page_transfer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -18,8 +18,6 @@
 
 namespace pagora {
 
-// The most connections one download uses, whatever the thread count box says.
-inline constexpr int most_connections = 16;
 // A site that answered 429 or 503 gets one connection more back after this
 // many pages fetched without such an answer.
 inline constexpr int pages_before_growing = 10;

@@ -1,8 +1,8 @@
 #include "win/win32_window.h"
 
 #include "book/site.h"
+#include "text/codepage_win.h"
 #include "ui/controls.h"
-#include "web/codepage_win.h"
 #include "win/display_scale.h"
 #include "win/window_thread.h"
 

@@ -6,15 +6,15 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
 #include "book/book_loader.h"
-#include "download/save_directory.h"
+#include "disk/save_directory.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

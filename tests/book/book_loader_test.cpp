@@ -3,8 +3,8 @@
 #include "fake_book_site.h"
 #include "memory_window.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <gtest/gtest.h>
 

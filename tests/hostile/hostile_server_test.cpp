@@ -2,10 +2,10 @@
 // client would choke on and states what must come of it. Every row goes
 // through the real routines over a real loopback connection.
 #include "book/book_loader.h"
+#include "disk/safe_name.h"
 #include "download/download_book.h"
-#include "download/fetch_bytes.h"
 #include "download/retry_waits_for_tests.h"
-#include "download/safe_name.h"
+#include "web/fetch_bytes.h"
 #include "fake_book_site.h"
 #include "repeated_text.h"
 #include "jpeg_fixture.h"
@@ -13,8 +13,8 @@
 #include "pdf_inspect.h"
 #include "self_signed_server.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 #include "web/transfer_limits_for_tests.h"
 #include "web/web_request.h"
 
