@@ -6,7 +6,6 @@
 #include <charconv>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace pagora {
 namespace {
@@ -95,24 +94,34 @@ std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
     return std::chrono::ceil<std::chrono::seconds>(*date - now);
 }
 
-PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
+PageFetch fetch_page(PageTransfer& transfer, const GbkText& address, int page, RequestGate& gate)
 {
     const RetryWaits waits = retry_waits();
     PageFetch outcome;
     for (int attempt = 1;; ++attempt) {
-        TransferResult result = transfer.get(address);
+        if (!gate.enter(page)) {
+            outcome.end = PageFetch::End::stopped;
+            return outcome;
+        }
+        TransferResult result;
+        try {
+            result = transfer.get(address);
+        } catch (...) {
+            gate.leave(result);
+            throw;
+        }
+        gate.leave(result);
         outcome.tries = attempt;
+        outcome.fault = result.fault;
+        outcome.status = result.status;
         if (result.fault == TransferFault::none && result.status >= 200 && result.status < 300) {
             outcome.body = std::move(result.body);
-            outcome.whole = true;
-            outcome.fault = TransferFault::none;
-            outcome.status = result.status;
+            outcome.end = PageFetch::End::whole;
             return outcome;
         }
         const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
                                                                    : is_transient_fault(result.fault);
-        outcome.fault = result.fault;
-        outcome.status = result.status;
+        outcome.end = PageFetch::End::failed;
         if (!transient || attempt >= most_tries) return outcome;
 
         std::chrono::milliseconds wait = waits.steps[static_cast<std::size_t>(attempt - 1)];
@@ -125,7 +134,10 @@ PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
                 wait = *asked;
             }
         }
-        std::this_thread::sleep_for(wait);
+        if (!gate.pause(wait)) {
+            outcome.end = PageFetch::End::stopped;
+            return outcome;
+        }
     }
 }
 

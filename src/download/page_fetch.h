@@ -2,6 +2,7 @@
 
 #include "text/bytes.h"
 #include "text/gbk_text.h"
+#include "download/request_gate.h"
 #include "web/page_transfer.h"
 
 #include <array>
@@ -33,20 +34,29 @@ void set_retry_waits(const RetryWaits& waits);
 
 // What fetching one page came to.
 struct PageFetch {
-    Bytes body; // the whole body of a 2xx answer
-    bool whole = false;
-    // Why not, as the last try ended: its fault, or with none the status of
-    // its whole answer. Worded only where the download's message is made.
+    enum class End {
+        whole,   // a 2xx answer arrived whole: `body`
+        failed,  // failed for good: `fault` and `status` say why
+        stopped, // the gate stopped before the next try went out (no failure of its own)
+    };
+    End end = End::stopped;
+    Bytes body;
+    // As the last try ended: its fault, or with none the status of its whole
+    // answer. Worded only where the download's message is made.
     TransferFault fault = TransferFault::none;
     long status = 0;
     int tries = 0;
+
+    bool whole() const { return end == End::whole; }
 };
 
-// Fetches the page over the book's transfer, trying again after the pauses
-// above (or the server's Retry-After) while the fault may pass. A 2xx answer
-// that arrived whole ends it; any other status, and every other fault, fails
-// the page at once.
-PageFetch fetch_page(PageTransfer& transfer, const GbkText& address);
+// Fetches page `page` from `address` over the book's transfer, every try
+// through the gate (room on the wire first, the answer moving the limit), and
+// tries again after the pauses above (or the server's Retry-After) while the
+// fault may pass. A 2xx answer that arrived whole ends it; any other status,
+// and every other fault, fails the page at once. Once the gate stops, no try
+// goes out and a pause between tries ends at once.
+PageFetch fetch_page(PageTransfer& transfer, const GbkText& address, int page, RequestGate& gate);
 
 // A Retry-After value: whole seconds, or an HTTP date measured from now (0 when
 // it has passed). Nothing when the value is neither.

@@ -1,10 +1,11 @@
 #include "download/page_fetchers.h"
 
 #include "text/text_integer.h"
+#include "threads/allocation_points.h"
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
+#include <new>
 #include <utility>
 
 namespace pagora {
@@ -14,50 +15,22 @@ int connection_count(const GbkText& text)
     return std::clamp(read_integer(text), 1, most_connections);
 }
 
-// The transfer of one fetcher as fetch_page sees it while it fetches one
-// page: every request waits for room on the wire first, and its answer moves
-// the limit. A first request that finds the download stopping is not sent.
-class PageFetchers::Gate final : public PageTransfer {
-public:
-    Gate(PageFetchers& owner, PageTransfer& transfer, int page) : owner_(owner), transfer_(transfer), page_(page) {}
-
-    TransferResult get(const GbkText& address) override
-    {
-        unsigned generation = 0;
-        if (!owner_.enter(page_, first_try_, generation)) {
-            not_started_ = true;
-            return {{}, 0, TransferFault::other, {}}; // a fault fetch_page does not try again
-        }
-        first_try_ = false;
-        TransferResult result;
-        try {
-            result = transfer_.get(address);
-        } catch (...) {
-            owner_.leave({}, generation);
-            throw;
-        }
-        owner_.leave(result, generation);
-        return result;
-    }
-
-    bool not_started() const { return not_started_; }
-
-private:
-    PageFetchers& owner_;
-    PageTransfer& transfer_;
-    const int page_;
-    bool first_try_ = true;
-    bool not_started_ = false;
-};
-
 PageFetchers::PageFetchers(int connections, const PageStore& store)
-    : connections_(std::clamp(connections, 1, most_connections)), store_(store), limit_(connections_)
+    : connections_(std::clamp(connections, 1, most_connections)), store_(store), gate_(connections_)
 {
+    // Room for every fetcher's thread now: a fetcher started later never
+    // needs memory for it.
+    threads_.reserve(static_cast<std::size_t>(connections_));
 }
 
 PageFetchers::~PageFetchers()
 {
-    finish();
+    try {
+        finish();
+    } catch (...) {
+        // Only joining can throw here, and only for a thread that cannot be
+        // joined: there is nothing left to wait for.
+    }
 }
 
 std::optional<std::pair<int, PageFailure>> PageFetchers::finish()
@@ -67,6 +40,7 @@ std::optional<std::pair<int, PageFailure>> PageFetchers::finish()
         no_more_starts_ = true;
         fetchers_leave_ = true;
     }
+    gate_.stop();
     changed_.notify_all();
     for (auto& thread : threads_)
         if (thread.joinable()) thread.join();
@@ -85,59 +59,67 @@ bool PageFetchers::wants_page() const
     return wants_page_locked();
 }
 
-void PageFetchers::hand(int page, const GbkText& address)
+void PageFetchers::hand(int page, const GbkText& address, bool body_wanted)
 {
+    Job next;
+    next.page = page;
+    next.address = address;
+    next.body_wanted = body_wanted;
+    Job* job = nullptr;
+    bool no_thread = false;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({page, address});
+        job = &jobs_.insert_or_assign(page, std::move(next)).first->second;
+        try {
+            queue_.push_back(job);
+        } catch (...) {
+            jobs_.erase(page);
+            throw;
+        }
         if (idle_ == 0 && static_cast<int>(threads_.size()) < connections_) {
             try {
                 threads_.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
+            } catch (...) {
                 // No thread to be had: the fetchers there are take the page in
                 // their turn; without any, it is fetched here and now.
-                if (threads_.empty()) queue_.pop_back();
             }
         }
+        no_thread = threads_.empty();
+        if (no_thread) queue_.pop_back();
     }
-    if (!threads_.empty()) {
+    if (!no_thread) {
         changed_.notify_all();
         return;
     }
-    if (!own_transfer_) own_transfer_ = make_page_transfer();
-    fetch_one(*own_transfer_, {page, address});
+    fetch_one(own_transfer_, *job);
 }
 
 PageFetchers::Wakeup PageFetchers::wait_for(int page, bool handed, bool more_to_hand)
 {
     std::unique_lock lock(mutex_);
     wanted_ = page;
+    const auto outcome = [&] {
+        const auto it = handed ? jobs_.find(page) : jobs_.end();
+        return it != jobs_.end() && it->second.done ? it : jobs_.end();
+    };
     changed_.wait(lock, [&] {
-        return (handed && outcomes_.contains(page)) || (more_to_hand && wants_page_locked()) ||
-               (!handed && no_more_starts_);
+        return outcome() != jobs_.end() || (more_to_hand && wants_page_locked()) || (!handed && no_more_starts_);
     });
     Wakeup wakeup;
-    const auto it = handed ? outcomes_.find(page) : outcomes_.end();
-    if (it != outcomes_.end()) {
-        wakeup.page = std::move(it->second);
-        outcomes_.erase(it);
+    if (const auto it = outcome(); it != jobs_.end()) {
+        wakeup.page = std::move(it->second.outcome);
+        jobs_.erase(it);
     } else {
         wakeup.why = more_to_hand && wants_page_locked() ? Wakeup::Why::fetcher_free : Wakeup::Why::no_more_starts;
     }
     return wakeup;
 }
 
-PageFetch PageFetchers::fetch_here(const GbkText& address)
-{
-    if (!own_transfer_) own_transfer_ = make_page_transfer();
-    return fetch_page(*own_transfer_, address);
-}
-
-void PageFetchers::run()
+void PageFetchers::run() noexcept
 {
     std::unique_ptr<PageTransfer> transfer; // this fetcher's connection, made for its first page
     for (;;) {
-        Job job;
+        Job* job = nullptr;
         {
             std::unique_lock lock(mutex_);
             ++idle_;
@@ -145,98 +127,81 @@ void PageFetchers::run()
             changed_.wait(lock, [&] { return !queue_.empty() || fetchers_leave_; });
             --idle_;
             if (queue_.empty()) return;
-            job = std::move(queue_.front());
+            job = queue_.front();
             queue_.pop_front();
         }
         changed_.notify_all(); // the queue is empty again: another page may be handed
-        try {
-            if (!transfer) transfer = make_page_transfer();
-        } catch (const std::exception&) {
-            publish(job.page, {FetchedPage::State::failed, {}, {TransferFault::other}});
-            continue;
-        }
-        fetch_one(*transfer, job);
+        fetch_one(transfer, *job);
     }
 }
 
-void PageFetchers::fetch_one(PageTransfer& transfer, const Job& job)
+void PageFetchers::fetch_one(std::unique_ptr<PageTransfer>& transfer, Job& job) noexcept
 {
     FetchedPage outcome;
     try {
-        Gate gate(*this, transfer, job.page);
-        PageFetch fetched = fetch_page(gate, job.address);
-        if (gate.not_started()) {
-            outcome.state = FetchedPage::State::not_started;
-        } else if (!fetched.whole) {
+        if (!transfer) {
+            allocation_point(fetcher_places::connection);
+            transfer = make_page_transfer();
+        }
+        allocation_point(fetcher_places::request);
+        PageFetch fetched = fetch_page(*transfer, job.address, job.page, gate_);
+        switch (fetched.end) {
+        case PageFetch::End::stopped: outcome.state = FetchedPage::State::not_started; break;
+        case PageFetch::End::failed:
             outcome.state = FetchedPage::State::failed;
-            outcome.failure = {fetched.fault, fetched.status};
-        } else {
-            // On disk as it arrives, so a download cut short keeps it; in
-            // memory only when the worker waits for it or the disk would not.
-            const bool kept = store_.keep(job.page, job.address, fetched.body);
-            bool hold;
+            outcome.failure = PageFailure::of_transfer(fetched.fault, fetched.status);
+            break;
+        case PageFetch::End::whole: {
+            // On disk as it arrives, so a download cut short keeps it, and
+            // its body is let go unless the worker waits for it: a page that
+            // cannot be kept ends the download, rather than stay in memory.
+            // Another download of the same book that has just saved its PDF
+            // may have taken the folder away under this one: a second try
+            // makes it again.
+            allocation_point(fetcher_places::keep);
+            if (!store_.keep(job.page, job.address, fetched.body) && !store_.keep(job.page, job.address, fetched.body)) {
+                outcome.state = FetchedPage::State::failed;
+                outcome.failure = PageFailure::because(PageFailure::Cause::not_kept);
+                break;
+            }
+            bool hold = job.body_wanted;
             {
                 std::lock_guard lock(mutex_);
-                hold = !kept || job.page == wanted_;
+                hold = hold || job.page == wanted_;
             }
             outcome.state = hold ? FetchedPage::State::in_memory : FetchedPage::State::on_disk;
             if (hold) outcome.body = std::move(fetched.body);
+            break;
         }
-    } catch (const std::exception&) { // out of memory, most likely: this page fails, the program goes on
-        outcome = {FetchedPage::State::failed, {}, {TransferFault::other}};
+        }
+    } catch (const std::bad_alloc&) {
+        // This page fails and says why; the program goes on.
+        outcome.state = FetchedPage::State::failed;
+        outcome.body = Bytes();
+        outcome.failure = PageFailure::because(PageFailure::Cause::out_of_memory);
+    } catch (...) {
+        outcome.state = FetchedPage::State::failed;
+        outcome.body = Bytes();
+        outcome.failure = PageFailure::of_transfer(TransferFault::other, 0);
     }
-    publish(job.page, std::move(outcome));
+    publish(job, std::move(outcome));
 }
 
-void PageFetchers::publish(int page, FetchedPage outcome)
+// Takes no memory: it only moves what the fetcher made into the job the worker
+// made when it handed the page.
+void PageFetchers::publish(Job& job, FetchedPage&& outcome) noexcept
 {
+    const bool failed = outcome.state == FetchedPage::State::failed;
     {
         std::lock_guard lock(mutex_);
-        if (outcome.state == FetchedPage::State::failed) {
+        if (failed) {
             no_more_starts_ = true;
-            if (!lowest_failure_ || page < lowest_failure_->first) lowest_failure_.emplace(page, outcome.failure);
+            if (!lowest_failure_ || job.page < lowest_failure_->first) lowest_failure_.emplace(job.page, outcome.failure);
         }
-        outcomes_[page] = std::move(outcome);
+        job.outcome = std::move(outcome);
+        job.done = true;
     }
-    changed_.notify_all();
-}
-
-bool PageFetchers::enter(int page, bool first_try, unsigned& generation)
-{
-    std::unique_lock lock(mutex_);
-    waiting_.insert(page);
-    changed_.wait(lock, [&] {
-        return (first_try && no_more_starts_) || (on_the_wire_ < limit_ && *waiting_.begin() == page);
-    });
-    waiting_.erase(page);
-    if (first_try && no_more_starts_) {
-        lock.unlock();
-        changed_.notify_all(); // the next waiting page may be first now
-        return false;
-    }
-    ++on_the_wire_;
-    generation = generation_;
-    return true;
-}
-
-void PageFetchers::leave(const TransferResult& result, unsigned generation)
-{
-    {
-        std::lock_guard lock(mutex_);
-        --on_the_wire_;
-        const bool answered = result.fault == TransferFault::none;
-        if (answered && (result.status == 429 || result.status == 503)) {
-            fetched_since_busy_ = 0;
-            if (generation == generation_) {
-                limit_ = std::max(1, limit_ / 2);
-                ++generation_;
-            }
-        } else if (answered && result.status >= 200 && result.status < 300 &&
-                   ++fetched_since_busy_ >= pages_before_growing) {
-            fetched_since_busy_ = 0;
-            limit_ = std::min(connections_, limit_ + 1);
-        }
-    }
+    if (failed) gate_.stop();
     changed_.notify_all();
 }
 

@@ -4,6 +4,7 @@
 #include "text/gbk_text.h"
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace pagora {
@@ -42,6 +43,17 @@ public:
     // Shows a message with one OK button and waits until the user closes it; the
     // main window stays usable meanwhile.
     virtual void show_message(const GbkText& text, const GbkText& caption) = 0;
+
+    // Runs `work` on the window's thread, between two of its events, and
+    // returns when it has run: true; or at once, without running it, once the
+    // window is gone: false. The operations above, called from inside `work`,
+    // are carried out there and then. So a question `work` asks and the
+    // writes that follow its answer are never parted by anything the user
+    // does: a book load asks there whether it is still the newest before each
+    // write, since every load begins on the window's thread. And reads made in
+    // `work` are known to be the boxes' own text, not the empty text of a
+    // window that is gone.
+    virtual bool run_on_window_thread(const std::function<void()>& work) = 0;
 };
 
 } // namespace pagora

@@ -56,17 +56,30 @@ struct Handle {
 namespace {
 
 thread_local std::uint32_t last_error_number = 0;
+thread_local TransferFault last_fault_value = TransferFault::none;
 
-// The layer's own numbers (internet_api.h) for a failed WinINet call: the
-// faults both WinINet clients read from an error, and the handle errors of
-// this layer.
-std::uint32_t error_number_of(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
+// Why the calling thread's request failed, as a fault and as its number.
+void record(TransferFault fault, std::uint32_t number)
+{
+    last_fault_value = fault;
+    last_error_number = number;
+}
+
+void record(TransferFault fault)
+{
+    record(fault, internet::error_number_of(fault));
+}
+
+// A failed WinINet call: the fault both WinINet clients read from its error,
+// in the layer's own numbers (internet_api.h), or a handle error of this
+// layer.
+void record(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
 {
     switch (error) {
     case ERROR_INVALID_HANDLE:
     case ERROR_INTERNET_INVALID_OPERATION:
-    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
-    default: return internet::error_number_of(send_fault(error, sent_at, limits));
+    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: record(TransferFault::other, error_invalid_handle); break;
+    default: record(send_fault(error, sent_at, limits)); break;
     }
 }
 
@@ -288,13 +301,13 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // every line along and, under Wine, follow a redirect loop without end.
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
 {
-    last_error_number = 0;
+    record(TransferFault::none, 0);
     if (!request) {
-        last_error_number = error_invalid_handle;
+        record(TransferFault::other, error_invalid_handle);
         return false;
     }
     if (body.size() > MAXDWORD) {
-        last_error_number = error_internal;
+        record(TransferFault::other, error_internal);
         return false;
     }
     std::string block = header_block(headers.view());
@@ -308,21 +321,25 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
                                          sent_body.empty() ? nullptr : sent_body.data(),
                                          static_cast<DWORD>(sent_body.size())) != FALSE;
         if (!request->sent) {
-            last_error_number = error_number_of(GetLastError(), sent_at, request->limits);
+            record(GetLastError(), sent_at, request->limits);
         } else if (!has_status(request->handle)) {
             // The server closed before a head arrived (WinINet under Wine
             // lets such a send succeed): no response.
             request->sent = false;
-            last_error_number = error_number_of(ERROR_INTERNET_CONNECTION_RESET, sent_at, request->limits);
+            record(ERROR_INTERNET_CONNECTION_RESET, sent_at, request->limits);
         }
         request->last_bytes_at = std::chrono::steady_clock::now();
-        if (!request->sent || (request->flags & flag_no_auto_redirect) || hop == max_redirects) return request->sent;
+        if (!request->sent || (request->flags & flag_no_auto_redirect)) return request->sent;
         const std::optional<Redirect> next = redirect_of(*request);
         if (!next) return true;
+        if (hop == max_redirects) {
+            last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
+            return true;
+        }
         if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
         if (next->turns_into_get) sent_body.clear();
         if (!reopen(*request, *next)) {
-            last_error_number = error_number_of(GetLastError(), std::chrono::steady_clock::now(), request->limits);
+            record(GetLastError(), std::chrono::steady_clock::now(), request->limits);
             return false;
         }
     }
@@ -333,17 +350,28 @@ std::uint32_t last_error()
     return last_error_number;
 }
 
+TransferFault last_fault()
+{
+    return last_fault_value;
+}
+
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;
     if (!request || !buffer) return false;
     // The body ends once the whole transfer has taken too long, and at the cap.
     if (std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout) {
-        last_error_number = error_timeout;
+        record(TransferFault::timed_out);
         return false;
     }
     const std::size_t room = request->limits.max_body_bytes - request->body_read;
-    if (room == 0) return false;
+    if (room == 0) {
+        // One byte past the cap tells a body of exactly the cap from a longer one.
+        std::uint8_t past = 0;
+        DWORD read = 0;
+        if (InternetReadFile(request->handle, &past, 1, &read) && read > 0) record(TransferFault::too_large);
+        return false;
+    }
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min({size, room, std::size_t(MAXDWORD)}));
     const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
@@ -354,7 +382,7 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
     // or timed out. WinINet ends one that broke off like a whole one, so the
     // announced length tells them apart.
     if (!ok || (count == 0 && ends_short_of_announced_length(*request)))
-        last_error_number = error_number_of(broken_body_fault(request->last_bytes_at, request->limits));
+        record(broken_body_fault(request->last_bytes_at, request->limits));
     return ok;
 }
 
