@@ -258,8 +258,8 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // The kept pages go only with the whole PDF saved under the book's name.
     if (saved) store.remove();
 
-    allocation_point(worker_places::message);
     if (failed_page != 0) {
+        allocation_point(worker_places::message);
         // A page that could not be kept is told as the book's file that
         // cannot be written: the folder it goes in is gone or full.
         window.show_message(failure.cause == PageFailure::Cause::not_kept ? failed_to_write(first_name)
@@ -268,6 +268,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
         return;
     }
     if (!saved) {
+        allocation_point(worker_places::message);
         window.show_message(failed_to_write(target), caption);
         return;
     }

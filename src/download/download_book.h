@@ -30,7 +30,7 @@ void download_book(Window& window, SaveDirectory& save_directory);
 // pages kept so far stay for the next try.
 namespace worker_places {
 inline constexpr std::string_view pages = "worker: pages";     // a page taken in hand
-inline constexpr std::string_view message = "worker: message"; // the words of the last message
+inline constexpr std::string_view message = "worker: message"; // the words of a failure
 } // namespace worker_places
 
 // The texts the worker shows, in code page 936 (written in user_texts.cpp).
