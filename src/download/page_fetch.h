@@ -50,12 +50,34 @@ struct PageFetch {
     bool whole() const { return end == End::whole; }
 };
 
-// Fetches page `page` from `address` over the book's transfer, every try
-// through the gate (room on the wire first, the answer moving the limit), and
-// tries again after the pauses above (or the server's Retry-After) while the
-// fault may pass. A 2xx answer that arrived whole ends it; any other status,
-// and every other fault, fails the page at once. Once the gate stops, no try
-// goes out and a pause between tries ends at once.
+// What one try of a page came to.
+struct PageTry {
+    enum class End {
+        whole,   // a 2xx answer arrived whole: `body`
+        failed,  // failed for good: `fault` and `status` say why
+        again,   // a fault that may pass: the next try after `wait`
+        stopped, // the gate stopped before the try went out
+    };
+    End end = End::stopped;
+    Bytes body;
+    TransferFault fault = TransferFault::none; // as for PageFetch
+    long status = 0;
+    std::chrono::milliseconds wait{0};
+};
+
+// Tries page `page` from `address` once, over the book's transfer and
+// through the gate (room on the wire first, the answer moving the limit), as
+// try number `tries_before` + 1. A 2xx answer that arrived whole ends the
+// page; a fault that may pass (a refused or reset connection, a timeout, a
+// transfer cut short, the status 408, 429, 500, 502, 503 or 504) asks for
+// another try after the pause above, or the server's Retry-After, unless it
+// was the last try or the server asks for longer than longest_retry_after;
+// any other status, and every other fault, fails the page at once.
+PageTry try_page(PageTransfer& transfer, const GbkText& address, int page, int tries_before, RequestGate& gate);
+
+// The tries of a page one after another, pausing between them in the gate:
+// for a download that has no thread for its fetches. Once the gate stops, no
+// try goes out and a pause ends at once.
 PageFetch fetch_page(PageTransfer& transfer, const GbkText& address, int page, RequestGate& gate);
 
 // A Retry-After value: whole seconds, or an HTTP date measured from now (0 when

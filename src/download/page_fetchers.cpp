@@ -39,6 +39,7 @@ std::optional<std::pair<int, PageFailure>> PageFetchers::finish()
         std::lock_guard lock(mutex_);
         no_more_starts_ = true;
         fetchers_leave_ = true;
+        end_pauses_locked();
     }
     gate_.stop();
     changed_.notify_all();
@@ -50,7 +51,22 @@ std::optional<std::pair<int, PageFailure>> PageFetchers::finish()
 
 bool PageFetchers::wants_page_locked() const
 {
-    return !no_more_starts_ && queue_.empty() && (idle_ > 0 || static_cast<int>(threads_.size()) < connections_);
+    // A page pausing between tries holds no fetcher, but no more pages pause
+    // at once than there are connections: a site that turns every page away
+    // is not asked for the whole book.
+    return !no_more_starts_ && queue_.empty() && pausing_ < connections_ &&
+           (idle_ > 0 || static_cast<int>(threads_.size()) < connections_);
+}
+
+void PageFetchers::end_pauses_locked() noexcept
+{
+    for (auto& [page, job] : jobs_) {
+        if (!job.pausing) continue;
+        job.pausing = false;
+        --pausing_;
+        job.outcome = FetchedPage{};
+        job.done = true;
+    }
 }
 
 bool PageFetchers::wants_page() const
@@ -91,7 +107,7 @@ void PageFetchers::hand(int page, const GbkText& address, bool body_wanted)
         changed_.notify_all();
         return;
     }
-    fetch_one(own_transfer_, *job);
+    fetch_one(own_transfer_, *job, true);
 }
 
 PageFetchers::Wakeup PageFetchers::wait_for(int page, bool handed, bool more_to_hand)
@@ -115,76 +131,143 @@ PageFetchers::Wakeup PageFetchers::wait_for(int page, bool handed, bool more_to_
     return wakeup;
 }
 
-void PageFetchers::run() noexcept
+PageFetchers::Job* PageFetchers::next_job() noexcept
 {
-    std::unique_ptr<PageTransfer> transfer; // this fetcher's connection, made for its first page
+    std::unique_lock lock(mutex_);
+    ++idle_;
+    changed_.notify_all(); // a free fetcher: the worker may hand a page
     for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            ++idle_;
-            changed_.notify_all(); // a free fetcher: the worker may hand a page
-            changed_.wait(lock, [&] { return !queue_.empty() || fetchers_leave_; });
-            --idle_;
-            if (queue_.empty()) return;
-            job = queue_.front();
-            queue_.pop_front();
+        // A page whose pause is over goes first, the lowest of them; then the
+        // next page handed.
+        Job* due = nullptr;
+        auto wake = std::chrono::steady_clock::time_point::max();
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [page, job] : jobs_) {
+            if (!job.pausing) continue;
+            if (job.not_before <= now) {
+                due = &job;
+                break;
+            }
+            wake = std::min(wake, job.not_before);
         }
-        changed_.notify_all(); // the queue is empty again: another page may be handed
-        fetch_one(transfer, *job);
+        if (due) {
+            due->pausing = false;
+            --pausing_;
+            --idle_;
+            return due;
+        }
+        if (!queue_.empty()) {
+            Job* job = queue_.front();
+            queue_.pop_front();
+            --idle_;
+            lock.unlock();
+            changed_.notify_all(); // the queue is empty again: another page may be handed
+            return job;
+        }
+        if (fetchers_leave_) {
+            --idle_;
+            return nullptr;
+        }
+        if (wake == std::chrono::steady_clock::time_point::max()) changed_.wait(lock);
+        else changed_.wait_until(lock, wake);
     }
 }
 
-void PageFetchers::fetch_one(std::unique_ptr<PageTransfer>& transfer, Job& job) noexcept
+void PageFetchers::run() noexcept
+{
+    std::unique_ptr<PageTransfer> transfer; // this fetcher's connection, made for its first page
+    while (Job* job = next_job()) fetch_one(transfer, *job, false);
+}
+
+void PageFetchers::fetch_one(std::unique_ptr<PageTransfer>& transfer, Job& job, bool all_tries) noexcept
 {
     FetchedPage outcome;
+    std::chrono::milliseconds pause{0};
+    bool again = false;
     try {
         if (!transfer) {
             allocation_point(fetcher_places::connection);
             transfer = make_page_transfer();
         }
         allocation_point(fetcher_places::request);
-        PageFetch fetched = fetch_page(*transfer, job.address, job.page, gate_);
-        switch (fetched.end) {
-        case PageFetch::End::stopped: outcome.state = FetchedPage::State::not_started; break;
-        case PageFetch::End::failed:
-            outcome.state = FetchedPage::State::failed;
-            outcome.failure = PageFailure::of_transfer(fetched.fault, fetched.status);
-            break;
-        case PageFetch::End::whole: {
-            // On disk as it arrives, so a download cut short keeps it, and
-            // its body is let go unless the worker waits for it: a page that
-            // cannot be kept ends the download, rather than stay in memory.
-            // Another download of the same book that has just saved its PDF
-            // may have taken the folder away under this one: a second try
-            // makes it again.
-            allocation_point(fetcher_places::keep);
-            if (!store_.keep(job.page, job.address, fetched.body) && !store_.keep(job.page, job.address, fetched.body)) {
-                outcome.state = FetchedPage::State::failed;
-                outcome.failure = PageFailure::because(PageFailure::Cause::not_kept);
+        // A fetcher tries once and lets the page pause without it; without a
+        // thread of its own the page is tried here to its end.
+        PageFetch fetched;
+        if (all_tries) {
+            fetched = fetch_page(*transfer, job.address, job.page, gate_);
+        } else {
+            PageTry tried = try_page(*transfer, job.address, job.page, job.tries, gate_);
+            fetched.fault = tried.fault;
+            fetched.status = tried.status;
+            fetched.body = std::move(tried.body);
+            switch (tried.end) {
+            case PageTry::End::whole: fetched.end = PageFetch::End::whole; break;
+            case PageTry::End::failed: fetched.end = PageFetch::End::failed; break;
+            case PageTry::End::stopped: fetched.end = PageFetch::End::stopped; break;
+            case PageTry::End::again:
+                again = true;
+                pause = tried.wait;
                 break;
             }
-            bool hold = job.body_wanted;
-            {
-                std::lock_guard lock(mutex_);
-                hold = hold || job.page == wanted_;
-            }
-            outcome.state = hold ? FetchedPage::State::in_memory : FetchedPage::State::on_disk;
-            if (hold) outcome.body = std::move(fetched.body);
-            break;
         }
+        if (!again) {
+            switch (fetched.end) {
+            case PageFetch::End::stopped: outcome.state = FetchedPage::State::not_started; break;
+            case PageFetch::End::failed:
+                outcome.state = FetchedPage::State::failed;
+                outcome.failure = PageFailure::of_transfer(fetched.fault, fetched.status);
+                break;
+            case PageFetch::End::whole: {
+                // On disk as it arrives, so a download cut short keeps it, and
+                // its body is let go unless the worker waits for it: a page
+                // that cannot be kept ends the download, rather than stay in
+                // memory. Another download of the same book that has just
+                // saved its PDF may have taken the folder away under this
+                // one: a second try makes it again.
+                allocation_point(fetcher_places::keep);
+                if (!store_.keep(job.page, job.address, fetched.body) &&
+                    !store_.keep(job.page, job.address, fetched.body)) {
+                    outcome.state = FetchedPage::State::failed;
+                    outcome.failure = PageFailure::because(PageFailure::Cause::not_kept);
+                    break;
+                }
+                bool hold = job.body_wanted;
+                {
+                    std::lock_guard lock(mutex_);
+                    hold = hold || job.page == wanted_;
+                }
+                outcome.state = hold ? FetchedPage::State::in_memory : FetchedPage::State::on_disk;
+                if (hold) outcome.body = std::move(fetched.body);
+                break;
+            }
+            }
         }
     } catch (const std::bad_alloc&) {
         // This page fails and says why; the program goes on.
+        again = false;
         outcome.state = FetchedPage::State::failed;
         outcome.body = Bytes();
         outcome.failure = PageFailure::because(PageFailure::Cause::out_of_memory);
     } catch (...) {
+        again = false;
         outcome.state = FetchedPage::State::failed;
         outcome.body = Bytes();
         outcome.failure = PageFailure::of_transfer(TransferFault::other, 0);
     }
-    publish(job, std::move(outcome));
+    if (again) {
+        std::lock_guard lock(mutex_);
+        if (!no_more_starts_) {
+            // The page pauses without a fetcher: the next free one tries it
+            // again once the pause is over.
+            ++job.tries;
+            job.not_before = std::chrono::steady_clock::now() + pause;
+            job.pausing = true;
+            ++pausing_;
+            changed_.notify_all();
+            return;
+        }
+    }
+    publish(job, std::move(outcome)); // not_started when it was to pause after a stop
 }
 
 // Takes no memory: it only moves what the fetcher made into the job the worker
@@ -197,6 +280,7 @@ void PageFetchers::publish(Job& job, FetchedPage&& outcome) noexcept
         if (failed) {
             no_more_starts_ = true;
             if (!lowest_failure_ || job.page < lowest_failure_->first) lowest_failure_.emplace(job.page, outcome.failure);
+            end_pauses_locked(); // no page tries again
         }
         job.outcome = std::move(outcome);
         job.done = true;

@@ -8,6 +8,7 @@
 #include "text/gbk_text.h"
 #include "web/page_transfer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -51,7 +52,11 @@ struct FetchedPage {
 // kept on disk as it arrives, and its body is let go unless the worker waits
 // for that very page, so no more bodies than there are connections are ever
 // held; a page that cannot be kept fails for good (not_kept). Each page is
-// tried as fetch_page does, every request through the one gate of the book.
+// tried as try_page says, every request through the one gate of the book. A
+// page told to try again later pauses without its fetcher, which meanwhile
+// fetches other pages (as many pages may pause at once as there are
+// connections), and the next free fetcher tries it again when the pause is
+// over.
 //
 // Once a page failed for good no page is handed any more and the gate stops:
 // no request goes out, a pause between tries ends at once, and the pages on
@@ -101,13 +106,22 @@ private:
         int page = 0;
         GbkText address;
         bool body_wanted = false;
+        int tries = 0;       // made so far
+        bool pausing = false; // between tries, held by no fetcher, until not_before
+        std::chrono::steady_clock::time_point not_before{};
         bool done = false;
         FetchedPage outcome; // once done
     };
 
     bool wants_page_locked() const;
+    // Every page pausing between tries ends there, not started again.
+    void end_pauses_locked() noexcept;
+    // The next page for a free fetcher: one whose pause is over, else the next
+    // handed; nothing once the fetchers leave.
+    Job* next_job() noexcept;
     void run() noexcept;
-    void fetch_one(std::unique_ptr<PageTransfer>& transfer, Job& job) noexcept;
+    // One try of the page, or with `all_tries` every try it gets.
+    void fetch_one(std::unique_ptr<PageTransfer>& transfer, Job& job, bool all_tries) noexcept;
     void publish(Job& job, FetchedPage&& outcome) noexcept;
 
     const int connections_;
@@ -121,6 +135,7 @@ private:
     std::deque<Job*> queue_;   // waiting for a free fetcher
     std::vector<std::thread> threads_;
     int idle_ = 0;
+    int pausing_ = 0; // pages between tries
     // No page starts any more (a page failed for good, or the fetchers end):
     // none is handed, and the gate lets no request out.
     bool no_more_starts_ = false;

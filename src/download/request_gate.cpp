@@ -45,11 +45,9 @@ void RequestGate::leave(const TransferResult& result) noexcept
     --on_the_wire_;
     const bool answered = result.fault == TransferFault::none;
     if (answered && (result.status == 429 || result.status == 503)) {
-        answered_in_a_row_ = 0;
         limit_ = std::max(1, limit_ - 1);
     } else if (answered && result.status >= 200 && result.status < 300 &&
-               ++answered_in_a_row_ >= pages_before_growing) {
-        answered_in_a_row_ = 0;
+               ++pages_fetched_ % pages_before_growing == 0) {
         limit_ = std::min(connections_, limit_ + 1);
     }
     admit_locked();

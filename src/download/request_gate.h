@@ -9,8 +9,8 @@
 
 namespace pagora {
 
-// A site that answered 429 or 503 gets one connection more back after this
-// many pages in a row fetched without such an answer.
+// A site that answered 429 or 503 gets one connection more back after every
+// this many pages fetched.
 inline constexpr int pages_before_growing = 10;
 
 // The one way to the wire for every request of a download, first tries,
@@ -23,11 +23,15 @@ inline constexpr int pages_before_growing = 10;
 // ones go.
 //
 // The limit starts at the number of connections. Each 429 or 503 answer
-// lowers it by one, never below 1, and pages_before_growing pages in a row
-// answered 2xx without one raise it by one again, never above the
-// connections: on a site that refuses past a number of requests at once it
-// falls in the first round to the number the site took, and a lone 503 costs
-// one connection for ten pages.
+// lowers it by one, never below 1, and every pages_before_growing pages
+// answered 2xx raise it by one again, never above the connections. On a site
+// that refuses past a number of requests at once it falls in the first round
+// to the number the site took, and then tries one more every ten pages (one
+// refusal in ten pages); a lone 503 costs one connection for ten pages at
+// most, and a site that answers a page in ten or twenty with a 503 however
+// few requests it has keeps the download near its connections. (Ten pages in
+// a row without a refusal would never come on the latter: its limit would
+// sink to one.)
 //
 // Once stopped (a page failed for good, or the download ends) no request goes
 // out any more and every wait, for room or between tries, ends at once; the
@@ -64,7 +68,7 @@ private:
     std::condition_variable changed_;
     int limit_;
     int on_the_wire_ = 0; // admitted and not left yet
-    int answered_in_a_row_ = 0;
+    int pages_fetched_ = 0; // answered 2xx, ever
     std::set<int> waiting_;  // pages whose request waits for room
     std::set<int> admitted_; // pages let go by room handed on, not woken yet
     bool stopped_ = false;

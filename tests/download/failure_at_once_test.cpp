@@ -69,14 +69,13 @@ protected:
 // 3 to 10, which would never be placed.
 TEST_F(FailureAtOnce, APageGoneAndTheRestBusyIsToldWithinSecondsOfTheClick)
 {
-    serve_pages(20);
+    serve_pages(40);
     // Page 2's answer comes once the first ten pages are all on their way.
-    site_.fault(site_.image_path(2), [this](const testing::RawRequest&, testing::Connection& connection,
-                                            std::string_view) {
-        EXPECT_TRUE(site_.wait_for_request(site_.image_path(10), 5s));
-        connection.send(testing::RawHttpServer::response(404, "gone"));
-    });
-    for (int page = 3; page <= 20; ++page) site_.fault(site_.image_path(page), faults::retry_after(30));
+    site_.fault(site_.image_path(2), answered([this](testing::Connection& connection, std::string_view) {
+                    EXPECT_TRUE(site_.wait_for_request(site_.image_path(10), 5s));
+                    connection.send(testing::RawHttpServer::response(404, "gone"));
+                }));
+    for (int page = 3; page <= 40; ++page) site_.fault(site_.image_path(page), faults::retry_after(30));
 
     const auto click = Clock::now();
     on_download_clicked(window_, save_directory_);
@@ -88,11 +87,13 @@ TEST_F(FailureAtOnce, APageGoneAndTheRestBusyIsToldWithinSecondsOfTheClick)
                                 << " ms to be told";
     EXPECT_EQ(window_.messages()[0].text, failed_at_page(2, "HTTP 404"_gbk));
     // The first ten pages asked for at once; no page tried again, and none
-    // after page 11 (the one that page 1's connection took next) asked for.
+    // asked for once the failure had come (a second is ample for the answer
+    // to reach the download).
     auto requests = requests_per_target();
     for (int page = 1; page <= 10; ++page) EXPECT_EQ(requests[site_.image_path(page)], 1) << "page " << page;
-    EXPECT_LE(requests[site_.image_path(11)], 1);
-    EXPECT_LE(requests.size(), 11u) << "a page was asked for after the failure";
+    for (const auto& [target, count] : requests) EXPECT_EQ(count, 1) << target << " was tried again";
+    for (const auto& request : site_.requests())
+        EXPECT_LT(request.received, last_answer() + 1s) << request.target << " was asked for after the failure";
     EXPECT_TRUE(kept(1)) << "the page that came whole was not kept for the next try";
     EXPECT_FALSE(fs::exists(pdf_path()));
 }

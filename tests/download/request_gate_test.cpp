@@ -92,7 +92,7 @@ TEST(RequestGate, TheLowestWaitingPageGoesFirst)
 
 // The back-off, answer by answer, at ten connections: what the limit is after
 // each sequence of answers.
-TEST(RequestGate, EachRefusalCostsOneAndTenPagesInARowWinOneBack)
+TEST(RequestGate, EachRefusalCostsOneAndEveryTenPagesWinOneBack)
 {
     struct Row {
         const char* name;
@@ -109,19 +109,23 @@ TEST(RequestGate, EachRefusalCostsOneAndTenPagesInARowWinOneBack)
         {"ALone429CostsOne", {answer(429)}, 9},
         {"ASiteThatTookTwoOfTen", times(8, answer(429)), 2},
         {"NeverBelowOne", times(25, answer(503)), 1},
-        {"TenPagesInARowWinOneBack", then({answer(503)}, times(10, answer(200))), 10},
+        {"TenPagesWinOneBack", then({answer(503)}, times(10, answer(200))), 10},
         {"NineAreNotEnough", then({answer(503)}, times(9, answer(200))), 9},
-        {"ARefusalStartsTheCountAfresh",
-         then(then(then({answer(503)}, times(9, answer(200))), {answer(503)}), times(9, answer(200))), 8},
+        // Every tenth page: one refusal in every ten pages costs nothing for long.
+        {"ARefusalEveryTenPages",
+         then(then(then(then({answer(503)}, times(9, answer(200))), {answer(503)}), times(9, answer(200))),
+              {answer(200), answer(503), answer(200)}),
+         9},
+        {"TheCountGoesOnAcrossARefusal", then(then(times(5, answer(200)), {answer(503)}), times(5, answer(200))), 10},
         {"NeverAboveTheConnections", times(30, answer(200)), 10},
         {"TwentyPagesWinTwo", then(times(4, answer(503)), times(20, answer(200))), 8},
         // Neither a refusal nor a page: a 404, a fault.
         {"OtherAnswersLeaveItAlone",
          then(then({answer(503)}, times(9, answer(200))), {answer(404), fault(TransferFault::reset)}), 9},
-        {"OtherAnswersDoNotBreakTheRow",
+        {"OtherAnswersCountNoPage",
          then(then(then({answer(503)}, times(5, answer(200))), {answer(404), fault(TransferFault::timed_out)}),
-              times(5, answer(200))),
-         10},
+              times(4, answer(200))),
+         9},
         {"AFaultWithA503StatusIsNoRefusal", {TransferResult{{}, 503, TransferFault::cut_short, {}}}, 10},
     };
     for (const auto& row : rows) {
