@@ -50,8 +50,9 @@ struct FetchedPage {
 // page. The download worker hands the pages over in order, one whenever a
 // fetcher is free, and takes them back in order. Every page fetched whole is
 // kept on disk as it arrives, and its body is let go unless the worker waits
-// for that very page, so no more bodies than there are connections are ever
-// held; a page that cannot be kept fails for good (not_kept). Each page is
+// for that very page, so the fetchers hold no more bodies than there are
+// connections (and the worker the one it places), whether or not the pages
+// can be kept: a page that cannot be kept fails for good (not_kept). Each page is
 // tried as try_page says, every request through the one gate of the book. A
 // page told to try again later pauses without its fetcher, which meanwhile
 // fetches other pages (as many pages may pause at once as there are
