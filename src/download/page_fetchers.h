@@ -99,9 +99,6 @@ public:
     // the pages that failed for good, the lowest and why.
     std::optional<std::pair<int, PageFailure>> finish();
 
-    // The book's gate, for the tests of its rule.
-    const RequestGate& gate() const { return gate_; }
-
 private:
     struct Job {
         int page = 0;

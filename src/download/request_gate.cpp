@@ -66,28 +66,4 @@ void RequestGate::stop() noexcept
     changed_.notify_all();
 }
 
-bool RequestGate::stopped() const
-{
-    std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-int RequestGate::limit() const
-{
-    std::lock_guard lock(mutex_);
-    return limit_;
-}
-
-int RequestGate::on_the_wire() const
-{
-    std::lock_guard lock(mutex_);
-    return on_the_wire_;
-}
-
-int RequestGate::waiting() const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(waiting_.size());
-}
-
 } // namespace pagora

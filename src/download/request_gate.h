@@ -53,14 +53,11 @@ public:
     bool pause(std::chrono::milliseconds wait);
     // No request goes out any more; every wait ends. Never undone.
     void stop() noexcept;
-    bool stopped() const;
-
-    // As they stand now (for the tests of the rule).
-    int limit() const;
-    int on_the_wire() const;
-    int waiting() const;
 
 private:
+    // What the tests of the rule read (download/request_gate_for_tests.h).
+    friend struct RequestGateState;
+
     void admit_locked();
 
     const int connections_;

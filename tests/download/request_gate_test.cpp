@@ -2,6 +2,7 @@
 // leave, the lowest page first, the limit moved by the answers, and a stop
 // that ends every wait.
 #include "download/request_gate.h"
+#include "download/request_gate_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TransferResult fault(TransferFault fault)
 bool wait_until_waiting(const RequestGate& gate, int count)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (gate.waiting() < count) {
+    while (RequestGateState::waiting(gate) < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(1ms);
     }
@@ -54,14 +55,14 @@ TEST(RequestGate, RequestsLeavingTogetherLetAsManyWaitingPagesGo)
         auto fourth = std::async(std::launch::async, [&] { return gate.enter(4); });
         auto fifth = std::async(std::launch::async, [&] { return gate.enter(5); });
         ASSERT_TRUE(wait_until_waiting(gate, 2));
-        ASSERT_EQ(gate.on_the_wire(), 3);
+        ASSERT_EQ(RequestGateState::on_the_wire(gate), 3);
 
         std::thread other([&] { gate.leave(answer(200)); });
         gate.leave(answer(200));
         other.join();
 
-        EXPECT_EQ(gate.waiting(), 0) << "a page waits while there is room on the wire";
-        EXPECT_EQ(gate.on_the_wire(), 3);
+        EXPECT_EQ(RequestGateState::waiting(gate), 0) << "a page waits while there is room on the wire";
+        EXPECT_EQ(RequestGateState::on_the_wire(gate), 3);
         EXPECT_TRUE(fourth.get());
         EXPECT_TRUE(fifth.get());
     }
@@ -135,8 +136,8 @@ TEST(RequestGate, EachRefusalCostsOneAndEveryTenPagesWinOneBack)
             ASSERT_TRUE(gate.enter(1));
             gate.leave(result);
         }
-        EXPECT_EQ(gate.limit(), row.limit);
-        EXPECT_EQ(gate.on_the_wire(), 0);
+        EXPECT_EQ(RequestGateState::limit(gate), row.limit);
+        EXPECT_EQ(RequestGateState::on_the_wire(gate), 0);
     }
 }
 
@@ -148,11 +149,11 @@ TEST(RequestGate, ALoweredLimitHoldsTheNextRequestsBack)
     auto fourth = std::async(std::launch::async, [&] { return gate.enter(4); });
     ASSERT_TRUE(wait_until_waiting(gate, 1));
     gate.leave(answer(429)); // limit 2, two on the wire: no room
-    EXPECT_EQ(gate.limit(), 2);
-    EXPECT_EQ(gate.waiting(), 1);
+    EXPECT_EQ(RequestGateState::limit(gate), 2);
+    EXPECT_EQ(RequestGateState::waiting(gate), 1);
     gate.leave(answer(200)); // one on the wire: room for page 4
     EXPECT_TRUE(fourth.get());
-    EXPECT_EQ(gate.on_the_wire(), 2);
+    EXPECT_EQ(RequestGateState::on_the_wire(gate), 2);
 }
 
 TEST(RequestGate, AStopEndsEveryWaitAtOnceAndLetsNothingOut)
@@ -172,8 +173,8 @@ TEST(RequestGate, AStopEndsEveryWaitAtOnceAndLetsNothingOut)
     EXPECT_FALSE(gate.enter(3));
     EXPECT_FALSE(gate.pause(0ms));
     gate.leave(answer(200)); // the request that was on the wire ends as usual
-    EXPECT_EQ(gate.on_the_wire(), 0);
-    EXPECT_TRUE(gate.stopped());
+    EXPECT_EQ(RequestGateState::on_the_wire(gate), 0);
+    EXPECT_TRUE(RequestGateState::stopped(gate));
 }
 
 TEST(RequestGate, APauseWithoutAStopLastsItsTime)
