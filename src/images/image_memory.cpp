@@ -1,6 +1,7 @@
-#include "images/image_memory_for_tests.h"
+#include "images/image_memory.h"
 
 #include <atomic>
+#include <limits>
 
 namespace pagora {
 

@@ -14,6 +14,11 @@ namespace pagora {
 // only limit is the system's; tests set a small one to make the decoders'
 // allocations fail (image_memory_for_tests.h).
 std::size_t image_allocation_limit();
+// Sets that limit for every thread from now on; libjpeg's memory for a
+// decoded picture is held to it too. The program never calls it; tests make
+// the decoders' allocations fail with it (through ScopedImageAllocationLimit,
+// image_memory_for_tests.h).
+void set_image_allocation_limit(std::size_t bytes);
 
 // The allocator of every buffer of pixels, decoded or encoded, that the page
 // decoders and the PDF assembly make.

@@ -7,11 +7,8 @@
 
 namespace pagora {
 
-// For tests only: the most bytes one buffer of pixels may take from now on,
-// for every thread; libjpeg's memory for a decoded picture is held to it too.
-void set_image_allocation_limit(std::size_t bytes);
-
-// Sets the limit for the lifetime of a test and lifts it after it.
+// For tests only: the most bytes one buffer of pixels may take, for the
+// lifetime of a test; lifted after it.
 class ScopedImageAllocationLimit {
 public:
     explicit ScopedImageAllocationLimit(std::size_t bytes) { set_image_allocation_limit(bytes); }

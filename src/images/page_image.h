@@ -1,6 +1,7 @@
 #pragma once
 
 #include "images/image_memory.h"
+#include "images/image_problem.h"
 #include "text/bytes.h"
 
 #include <cstdint>
@@ -14,16 +15,6 @@ namespace pagora {
 // address it came from or the type the server gave it.
 enum class ImageFormat { jpeg, png, webp, unknown };
 ImageFormat detect_image_format(const Bytes& body);
-
-// Why a body cannot become a page.
-enum class ImageProblem {
-    none,
-    no_data,        // the body is empty
-    not_an_image,   // text, such as a web page the server sent instead
-    unknown_format, // bytes of no format the program takes
-    damaged,        // a format the program takes, but the decoder refuses it
-    too_large,      // more pixels than a page may have
-};
 
 // The most pixels a page may have: a small body may claim an enormous picture.
 inline constexpr std::uint64_t max_page_pixels = 200'000'000;

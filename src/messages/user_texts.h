@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/page_image.h"
+#include "images/image_problem.h"
 #include "text/gbk_text.h"
 #include "web/transfer_fault.h"
 
