@@ -45,9 +45,6 @@ inline constexpr std::uint32_t error_secure_failure = 12175;
 std::uint32_t error_number_of(TransferFault fault);
 TransferFault fault_of(std::uint32_t error_number);
 
-// How many redirects one request follows at most.
-inline constexpr int max_redirects = 10;
-
 // Whether a request opened with `flags` follows a redirect from one of http
 // and https (secure) to one of them: within a scheme always, from http to
 // https with flag_ignore_redirect_to_https, from https to http with
