@@ -33,6 +33,7 @@ namespace {
 // Given with the send, the lines follow Host and User-Agent. HTTP/1.0 closes
 // after each answer unless the request asks otherwise.
 constexpr std::string_view request_headers = "Accept: */*\r\nConnection: keep-alive";
+
 struct InternetClose {
     void operator()(void* handle) const { InternetCloseHandle(handle); }
 };
@@ -117,7 +118,7 @@ private:
 
         bool send() override
         {
-            request_.reset(); // the last hop's request is done with
+            request_.reset(); // the last hop's request is closed before the next is opened
             const std::optional<WebTarget> target = crack_web_address(url_);
             if (!target) return fail(TransferFault::not_web_address);
             HINTERNET connection = transfer_.connection_to(*target, limits_);
