@@ -2,6 +2,7 @@
 
 #include "app/edit_boxes.h"
 #include "app/main_window.h"
+#include "ui/controls.h"
 #include "web/codepage.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,12 @@ void QtWindow::write_picture(std::string_view control, const Bytes& image)
         if (label == nullptr) return;
         if (decoded->isNull()) label->clear();
         else label->setPixmap(QPixmap::fromImage(*decoded));
+        // A screen reader hears which book the cover is of: the title the
+        // load has just written, or nothing once the cover is gone.
+        if (name == control::cover_box) {
+            auto* title = qobject_cast<GbkLineEdit*>(find(control::title_box));
+            label->setAccessibleDescription(decoded->isNull() || title == nullptr ? QString() : title->text());
+        }
     });
 }
 
