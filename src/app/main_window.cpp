@@ -270,7 +270,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     // button is the window's default, so Enter elsewhere presses none.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()); button && isAncestorOf(button)) {
-            button->animateClick();
+            button->click();
             return;
         }
     }

@@ -146,6 +146,9 @@ void QtWindow::show_message(const GbkText& text, const GbkText& caption)
         QObject::connect(box, &QMessageBox::finished, box, [done] { done(); });
         QObject::connect(box, &QObject::destroyed, [done] { done(); });
         box->show();
+        // The box takes the keyboard focus, so a screen reader reads it and
+        // Enter closes it.
+        box->activateWindow();
     });
 }
 
