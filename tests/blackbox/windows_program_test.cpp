@@ -167,6 +167,7 @@ protected:
         long role = 0;
         std::string name, value, description, states;
         std::string label; // the static control made right before it; "-": none
+        bool tab_stop = false;
         bool at(int left, int top, int w, int h) const { return x == left && y == top && width == w && height == h; }
     };
     // "names": every control; "focus": the focused one.
@@ -182,7 +183,7 @@ protected:
             std::vector<std::string> fields;
             std::istringstream parts(line);
             for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
-            if (fields.size() < 8) fields.resize(8);
+            if (fields.size() < 9) fields.resize(9);
             SeenControl control;
             control.kind = fields[0];
             std::sscanf(fields[1].c_str(), "%d,%d,%d,%d", &control.x, &control.y, &control.width, &control.height);
@@ -192,6 +193,7 @@ protected:
             control.description = fields[5];
             control.states = fields[6];
             control.label = fields[7];
+            control.tab_stop = fields[8] == "tab";
             controls.push_back(std::move(control));
         }
         return controls;
@@ -501,7 +503,7 @@ TEST_F(WindowsProgram, AStalledLoadLeavesTheWindowAnsweringAndEscEndsItAtOnce)
 struct ReadControl {
     const char* control;
     int x, y, width, height;
-    long role; // ROLE_SYSTEM_TEXT 42, ROLE_SYSTEM_PUSHBUTTON 43
+    long role; // ROLE_SYSTEM_TEXT 42; 0: the system's (Wine's buttons are ROLE_SYSTEM_CLIENT)
     const char* name;
     const char* label; // the static control right before it, or nullptr
 };
@@ -510,8 +512,8 @@ const ReadControl tab_cycle[] = {
     {"书名框", 432, 7, 192, 32, 42, "书名：", "书名："},
     {"编辑框_线程数", 193, 61, 24, 24, 42, "线程数：", "线程数："},
     {"页数框", 493, 59, 27, 32, 42, "页数：", "页数："},
-    {"Zelqua主页", 184, 104, 80, 48, 43, "Pagora主页", nullptr},
-    {"按钮2", 528, 105, 80, 47, 43, "下载", nullptr},
+    {"Zelqua主页", 184, 104, 80, 48, 0, "Pagora主页", nullptr},
+    {"按钮2", 528, 105, 80, 47, 0, "下载", nullptr},
     {"源代码框", 16, 240, 360, 480, 42, "源代码", nullptr},
     {"下载绝对地址框", 192, 288, 440, 40, 42, "图片地址", nullptr},
 };
@@ -529,17 +531,21 @@ TEST_F(WindowsProgram, EveryControlIsNamedForAScreenReader)
         SCOPED_TRACE(row.control);
         const SeenControl* control = at(row.x, row.y, row.width, row.height);
         ASSERT_NE(control, nullptr) << "no control in its place";
-        EXPECT_EQ(control->role, row.role);
+        if (row.role != 0) EXPECT_EQ(control->role, row.role);
         EXPECT_EQ(control->name, row.name);
-        EXPECT_NE(control->states.find("focusable"), std::string::npos);
+        EXPECT_TRUE(control->tab_stop);
         // The label is made right before its box, where the system's label
         // search looks; a box without a label has none before it to misname it.
         if (row.label) EXPECT_EQ(control->label, row.label);
     }
-    // Everything that takes the focus is named.
+    // Tab stops at these and at nothing else, and everything it stops at is named.
     for (const SeenControl& control : controls)
-        if (control.states.find("focusable") != std::string::npos)
+        if (control.tab_stop) {
             EXPECT_FALSE(control.name.empty()) << control.kind << " at " << control.x << "," << control.y;
+            EXPECT_TRUE(std::any_of(std::begin(tab_cycle), std::end(tab_cycle), [&](const ReadControl& row) {
+                return control.at(row.x, row.y, row.width, row.height);
+            })) << control.kind << " " << control.name << " takes the focus";
+        }
 
     const SeenControl* book_address = at(192, 8, 200, 32);
     ASSERT_NE(book_address, nullptr);

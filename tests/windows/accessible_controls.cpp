@@ -2,13 +2,14 @@
 // reader sees them (Microsoft Active Accessibility), one control to a line, as
 // UTF-8, fields separated by tabs:
 //
-//   class  x,y,width,height  role  name  value  description  states  label
+//   class  x,y,width,height  role  name  value  description  states  label  tab
 //
 // The place is relative to the window's client area; role is the ROLE_SYSTEM_
 // number; states are "focusable" and "focused", comma separated; label is the
 // text of the static control right before this one in creation order (the one
 // the system's label search finds), "-" when the window before is no static
-// control. Each control's object is asked for on the control's own window
+// control; tab is "tab" for a control that Tab stops at (WS_TABSTOP), "-"
+// otherwise (Wine's objects call every control focusable). Each control's object is asked for on the control's own window
 // (Wine's object of the top window lists no children).
 //
 //   accessible_controls names TITLE   every control, in creation order
@@ -98,8 +99,9 @@ std::wstring line_of(HWND top, HWND control)
     const std::wstring label = before && lstrcmpiW(class_of(before).c_str(), L"Static") == 0
                                    ? clean(window_text(before))
                                    : std::wstring(L"-");
+    const bool tab_stop = (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0;
     return line + L"\t" + role + L"\t" + name + L"\t" + value + L"\t" + description + L"\t" + states + L"\t" +
-           label + L"\n";
+           label + L"\t" + (tab_stop ? L"tab" : L"-") + L"\n";
 }
 
 BOOL CALLBACK collect(HWND child, LPARAM found)
