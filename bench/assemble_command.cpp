@@ -4,8 +4,8 @@
 #include "commands.h"
 #include "stats.h"
 
-#include "download/pdf_file.h"
-#include "download/pdf_pages.h"
+#include "disk/pdf_file.h"
+#include "images/pdf_pages.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,11 +5,12 @@
 #include "stats.h"
 
 #include "book/book_loader.h"
+#include "book/book_loads_for_tests.h"
 #include "book/book_page.h"
 #include "book/extract_between.h"
 #include "memory_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 #include "web/web_request.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ int book_load_command(const Arguments& args)
         bool ended = false;
         handler_times.push_back(milliseconds_of([&] {
             on_book_address_double_clicked(window, save_directory, loads);
-            ended = loads.wait_for_newest(std::chrono::minutes(10));
+            ended = wait_for_newest_load(loads, std::chrono::minutes(10));
         }));
         if (!ended) throw std::runtime_error("the load did not end");
         if (window.read_text(control::title_box) != title || window.picture(control::cover_box).empty())

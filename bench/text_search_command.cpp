@@ -4,7 +4,7 @@
 #include "stats.h"
 
 #include "book/book_page.h"
-#include "web/text.h"
+#include "text/text.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Throughput of the text primitives on page-sized and large texts, and of the
 // cookie routines on long cookie texts. Run: build/bench/web_bench
+#include "text/cutting.h"
+#include "text/text.h"
 #include "web/cookies.h"
-#include "web/cutting.h"
-#include "web/text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // UTF-8 bodies of any bytes into code page 936 and back: the conversion never
 // fails as a whole, never grows the text, stops at a NUL byte, and what it
 // yields is code page 936 that converts back to valid UTF-8 and returns.
-#include "web/codepage.h"
+#include "text/codepage.h"
 #include "fuzz_checks.h"
 
 #include <cstdint>

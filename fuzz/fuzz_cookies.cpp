@@ -1,7 +1,7 @@
 // Cookie routines on arbitrary bytes: merged texts carry no deleted cookie and
 // no repeated item, and the variables are written as promised.
+#include "text/text.h"
 #include "web/cookies.h"
-#include "web/text.h"
 #include "fuzz_checks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -2,7 +2,7 @@
 // lies between them in the page, and for markers without the quote stand-in
 // it is the same as the general cutting routine's.
 #include "book/extract_between.h"
-#include "web/cutting.h"
+#include "text/cutting.h"
 #include "fuzz_checks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,8 +1,8 @@
 // Whole response header blocks as a server may send them, and header texts
 // as a caller may pass them: the cookies collected, the agent name and the
 // composed request headers keep their promises on any bytes.
+#include "text/text.h"
 #include "web/cookies.h"
-#include "web/text.h"
 #include "web/web_request.h"
 #include "fuzz_checks.h"
 

@@ -1,7 +1,7 @@
 // Reading a text as an integer: any bytes read without fault, and a number
 // of any length, in half- or full-width digits, reads as its value or is held
 // at the int limit, never wrapped round into nonsense.
-#include "web/text_integer.h"
+#include "text/text_integer.h"
 #include "fuzz_checks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -2,8 +2,8 @@
 // its own (the cover's full decoding too), the whole decoding and the
 // placement on a PDF page never crash,
 // and what they hand back is consistent with itself.
-#include "download/page_image.h"
-#include "download/pdf_pages.h"
+#include "images/page_image.h"
+#include "images/pdf_pages.h"
 #include "fuzz_checks.h"
 
 #include <hpdf.h>

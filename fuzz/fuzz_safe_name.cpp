@@ -1,6 +1,6 @@
 // Turning a title from a web page into a file name: whatever the title, the
 // name is one component that stays inside its folder, and one Windows keeps.
-#include "download/safe_name.h"
+#include "disk/safe_name.h"
 #include "fuzz_checks.h"
 
 #include <cstdint>

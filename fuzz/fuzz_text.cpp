@@ -1,7 +1,7 @@
 // Text primitives and cutting routines on arbitrary bytes: no crash, no
 // sanitizer report, and the results keep the promises the callers rely on.
-#include "web/cutting.h"
-#include "web/text.h"
+#include "text/cutting.h"
+#include "text/text.h"
 #include "fuzz_checks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,6 +1,6 @@
 // Address decomposition on arbitrary bytes: every input yields a host, a port
 // and a path that starts with "/".
-#include "web/text.h"
+#include "text/text.h"
 #include "web/url.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

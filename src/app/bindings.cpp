@@ -4,8 +4,8 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
 #include "book/book_loader.h"
+#include "disk/save_directory.h"
 #include "download/launch.h"
-#include "download/save_directory.h"
 
 namespace pagora {
 

@@ -1,7 +1,7 @@
 #include "app/edit_boxes.h"
 
-#include "web/codepage.h"
-#include "web/gbk_text.h"
+#include "text/codepage.h"
+#include "text/gbk_text.h"
 
 #include <QTextDocument>
 

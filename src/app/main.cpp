@@ -4,7 +4,7 @@
 #include "app/qt_translations.h"
 #include "app/qt_window.h"
 #include "book/book_loader.h"
-#include "download/save_directory.h"
+#include "disk/save_directory.h"
 #include "pagora_config.h"
 
 #include <QApplication>

@@ -2,14 +2,14 @@
 
 #include "app/edit_boxes.h"
 #include "book/site.h"
+#include "text/gbk_text.h"
 #include "ui/accessible_texts.h"
 #include "ui/controls.h"
-#include "web/gbk_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/program_folder.h"
 
-#include "download/output_folder.h"
+#include "disk/output_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "app/edit_boxes.h"
 #include "app/main_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

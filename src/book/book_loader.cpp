@@ -2,12 +2,12 @@
 
 #include "book/book_page.h"
 #include "book/extract_between.h"
-#include "download/fetch_bytes.h"
-#include "download/safe_name.h"
-#include "download/spawn_thread.h"
-#include "download/user_texts.h"
+#include "disk/safe_name.h"
+#include "messages/user_texts.h"
+#include "text/codepage.h"
+#include "threads/spawn_thread.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
+#include "web/fetch_bytes.h"
 #include "web/internet_api.h"
 #include "web/url.h"
 #include "web/web_request.h"
@@ -15,6 +15,7 @@
 #include <charconv>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace pagora {
@@ -83,20 +84,35 @@ long status_of(const GbkText& raw_headers)
     return status;
 }
 
-// Why the page at the address gave no book; empty when it did. Told in the
-// title box's hint, so the boxes keep what they hold.
-GbkText why_no_book(Window& window, const GbkText& address, const WebRequestArguments& request)
+// Why a load found no book, as it happened: what the page request came to
+// (a fault, or a whole answer whose status is no success), or neither when
+// the page came but holds no book. Worded where the hint is shown.
+struct NoBook {
+    TransferFault fault = TransferFault::none;
+    long status = 0;
+};
+
+// Why the page at the address gave no book; nothing when it did.
+std::optional<NoBook> why_no_book(Window& window, const GbkText& address, const WebRequestArguments& request)
 {
     const GbkText page = window.read_text(control::source_box);
     const bool has_book = !extract_between(page, book_page::title_left, book_page::quoted_value_right).empty() &&
                           !extract_between(page, book_page::pages_left, book_page::quoted_value_right).empty() &&
                           !extract_between(page, book_page::folder_left, book_page::folder_right).empty();
-    if (has_book) return {};
-    if (!is_web_address(address.view())) return transfer_reason(TransferFault::not_web_address, 0);
+    if (has_book) return std::nullopt;
+    if (!is_web_address(address.view())) return NoBook{TransferFault::not_web_address};
     const TransferFault fault = internet::fault_of(request.error_number);
     const long status = status_of(request.raw_response_headers);
-    if (fault != TransferFault::none || status >= 400) return transfer_reason(fault, status);
-    return user_text(UserText::no_book_on_page);
+    if (fault != TransferFault::none || status >= 400) return NoBook{fault, status};
+    return NoBook{};
+}
+
+// The title box's hint for a load that found no book: "未能载入：" and why.
+GbkText no_book_hint(const NoBook& why)
+{
+    const bool request_failed = why.fault != TransferFault::none || why.status != 0;
+    return user_text(UserText::not_loaded) +
+           (request_failed ? transfer_reason(why.fault, why.status) : user_text(UserText::no_book_on_page));
 }
 
 void fill_in_book(Window& window)
@@ -141,8 +157,9 @@ void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& a
     // cover of the previous load as they were.
     if (!window.read_text(control::source_box).empty()) fill_in_book(window);
 
-    const GbkText reason = why_no_book(window, address, request);
-    window.write_cue(control::title_box, reason.empty() ? GbkText() : user_text(UserText::not_loaded) + reason);
+    // The hint says why no book was found; a load that found one clears it.
+    const std::optional<NoBook> no_book = why_no_book(window, address, request);
+    window.write_cue(control::title_box, no_book ? no_book_hint(*no_book) : GbkText());
 
     if (window.is_newest()) make_output_folder(window, save_directory);
 }
@@ -212,18 +229,6 @@ bool BookLoads::is_newest(std::uint64_t load) const
 {
     std::lock_guard lock(mutex_);
     return load == newest_;
-}
-
-bool BookLoads::wait_for_newest(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex_);
-    return ended_.wait_for(lock, timeout, [&] { return newest_ended_; });
-}
-
-bool BookLoads::wait_until_idle(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex_);
-    return ended_.wait_for(lock, timeout, [&] { return running_ == 0; });
 }
 
 void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory, BookLoads& loads)

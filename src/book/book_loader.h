@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/save_directory.h"
+#include "disk/save_directory.h"
 #include "ui/window.h"
 
 #include <chrono>
@@ -24,13 +24,11 @@ public:
     void end(std::uint64_t load);
     bool is_newest(std::uint64_t load) const;
 
-    // Waits until the newest load has ended; false on time-out.
-    bool wait_for_newest(std::chrono::milliseconds timeout);
-    // Waits until no load thread runs any more, older ones included; false on
-    // time-out.
-    bool wait_until_idle(std::chrono::milliseconds timeout);
-
 private:
+    // The waits of the tests (book/book_loads_for_tests.h).
+    friend bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout);
+    friend bool wait_until_no_load_runs(BookLoads& loads, std::chrono::milliseconds timeout);
+
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     std::uint64_t newest_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/gbk_text.h"
+#include "text/gbk_text.h"
 
 // The fixed texts by which a book page gives away its title, page count and
 // folder address. The page holds title and page count as quoted values in a

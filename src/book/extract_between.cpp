@@ -1,6 +1,6 @@
 #include "book/extract_between.h"
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace pagora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/gbk_text.h"
+#include "text/gbk_text.h"
 
 namespace pagora {
 

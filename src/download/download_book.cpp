@@ -1,16 +1,16 @@
 #include "download/download_book.h"
 
+#include "disk/page_store.h"
+#include "disk/pdf_file.h"
+#include "disk/safe_name.h"
 #include "download/page_fetch.h"
 #include "download/page_fetchers.h"
-#include "download/page_store.h"
-#include "download/pdf_file.h"
-#include "download/pdf_pages.h"
 #include "download/progress.h"
-#include "download/safe_name.h"
+#include "images/pdf_pages.h"
+#include "text/codepage.h"
+#include "text/text.h"
+#include "text/text_integer.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
-#include "web/text.h"
-#include "web/text_integer.h"
 #include "web/url.h"
 
 #include <hpdf.h>
@@ -28,6 +28,13 @@ GbkText failed_at_page(int page, const GbkText& reason)
     GbkText text = failed + user_text(UserText::at_page, GbkText(std::to_string(page)));
     if (!reason.empty()) text += user_text(UserText::reason, reason);
     return text;
+}
+
+GbkText failed_at_page(int page, const PageFailure& failure)
+{
+    if (failure.image != ImageProblem::none) return failed_at_page(page, image_problem_text(failure.image));
+    if (!failure.known()) return failed_at_page(page);
+    return failed_at_page(page, transfer_reason(failure.fault, failure.status));
 }
 
 GbkText image_problem_text(ImageProblem problem)
@@ -126,52 +133,61 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // from page to page; with 1, one connection and one page after another.
     PageFetchers fetchers(connection_count(window.read_text(control::thread_count_box)), store);
 
-    // Pages handed to the fetchers or found on disk, not placed yet.
-    struct Handed {
+    // The pages taken in hand and not placed yet: each was either handed to
+    // the fetchers or found on disk, kept by an earlier download.
+    struct PendingPage {
         GbkText address;
-        bool on_disk = false; // kept by an earlier download
+        bool on_disk = false;
     };
-    std::map<int, Handed> handed;
-    long long next_to_hand = 1;
-    // The next page goes to a fetcher as soon as one is free: its address is
+    std::map<int, PendingPage> pending;
+    long long next_to_take = 1;
+    // The next page is taken as soon as a fetcher is free: its address is
     // read then, from the box as it is then.
-    const auto hand_pages = [&] {
-        while (next_to_hand <= page_count && fetchers.wants_page()) {
-            const int page = static_cast<int>(next_to_hand++);
-            Handed next{window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk};
+    const auto take_pages = [&] {
+        while (next_to_take <= page_count && fetchers.wants_page()) {
+            const int page = static_cast<int>(next_to_take++);
+            PendingPage next{window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk};
             next.on_disk = store.has(page, next.address);
             if (!next.on_disk) fetchers.hand(page, next.address);
-            handed.emplace(page, std::move(next));
+            pending.emplace(page, std::move(next));
         }
     };
 
-    int passes = 0;
-    int failed_page = 0; // the first page that could not be had or placed
-    GbkText failure;     // and why
+    int pages_placed = 0;
+    int failed_page = 0;  // the first page that could not be had or placed
+    PageFailure failure;  // and why
     int cut_short_at = 0; // a page never asked for, since another had failed
     // The pages are placed strictly in page order, whatever order they arrive in.
     for (int page = 1; page <= page_count; ++page) {
         std::optional<FetchedPage> fetched;
+        bool never_asked_for = false;
         for (;;) {
-            hand_pages();
-            const auto it = handed.find(page);
-            if (it != handed.end() && it->second.on_disk) break;
-            fetched = fetchers.wait(page, it != handed.end(), next_to_hand <= page_count);
-            if (fetched || (it == handed.end() && fetchers.stopped())) break;
+            take_pages();
+            const auto it = pending.find(page);
+            if (it != pending.end() && it->second.on_disk) break;
+            PageFetchers::Wakeup wakeup = fetchers.wait_for(page, it != pending.end(), next_to_take <= page_count);
+            if (wakeup.why == PageFetchers::Wakeup::Why::page_came) {
+                fetched = std::move(wakeup.page);
+                break;
+            }
+            if (wakeup.why == PageFetchers::Wakeup::Why::no_more_starts) {
+                never_asked_for = true;
+                break;
+            }
         }
-        const auto it = handed.find(page);
-        if ((!fetched && it == handed.end()) || (fetched && fetched->state == FetchedPage::State::not_started)) {
+        if (never_asked_for || (fetched && fetched->state == FetchedPage::State::not_started)) {
             cut_short_at = page;
             break;
         }
+        const auto it = pending.find(page);
         const GbkText address = it->second.address;
-        handed.erase(it);
+        pending.erase(it);
 
         std::optional<Bytes> kept;
         if (fetched && fetched->state == FetchedPage::State::in_memory) {
             kept = std::move(fetched->body);
         } else if (fetched && fetched->state == FetchedPage::State::failed) {
-            failure = fetched->reason;
+            failure = fetched->failure;
         } else {
             kept = store.load(page, address);
             if (!kept) {
@@ -181,19 +197,19 @@ void download_book(Window& window, SaveDirectory& save_directory)
                     kept = std::move(again.body);
                     store.keep(page, address, *kept);
                 } else {
-                    failure = again.reason;
+                    failure = {again.fault, again.status};
                 }
             }
         }
         ImageProblem problem = ImageProblem::none;
         if (kept && !add_image_page(document.get(), *kept, 0, 0, &problem)) {
-            failure = image_problem_text(problem);
+            failure = {TransferFault::none, 0, problem};
             store.forget(page); // kept as it arrived, but no page can be made of it
             kept.reset();
         }
         if (!kept) failed_page = page;
         if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
-        ++passes;
+        if (!failed_page) ++pages_placed;
 
         window.write_caption(control::progress_label, GbkText(std::to_string(page)));
         window.write_position(control::progress_bar,
@@ -231,7 +247,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
         window.show_message(failed_to_write(target), caption);
         return;
     }
-    if (passes == read_box_integer(window, control::page_count_box)) window.show_message(done, caption);
+    if (pages_placed == read_box_integer(window, control::page_count_box)) window.show_message(done, caption);
 }
 
 } // namespace pagora

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "download/page_image.h"
-#include "download/save_directory.h"
-#include "download/user_texts.h"
+#include "disk/save_directory.h"
+#include "download/page_failure.h"
+#include "images/image_problem.h"
+#include "messages/user_texts.h"
+#include "text/gbk_text.h"
 #include "ui/window.h"
-#include "web/gbk_text.h"
 
 namespace pagora {
 
@@ -31,6 +32,9 @@ inline const GbkText& failed = user_text(UserText::download_failed);
 // known: page n could not be had or placed. The reason is what
 // transfer_fault_reason, http_status_reason or image_problem_text give.
 GbkText failed_at_page(int page, const GbkText& reason = {});
+// The same, worded from what happened to the page: a fault's words ("连接超时"),
+// a status ("HTTP 404"), or why the body is no page ("不是图片").
+GbkText failed_at_page(int page, const PageFailure& failure);
 // Why a body could not become a page, e.g. "不是图片" (not a picture).
 GbkText image_problem_text(ImageProblem problem);
 // "下载失败：没有可下载的页（页数 <n>）": the page count is below 1.

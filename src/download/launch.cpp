@@ -1,9 +1,9 @@
 #include "download/launch.h"
 
 #include "download/download_book.h"
-#include "download/pause.h"
-#include "download/spawn_thread.h"
-#include "download/thread_messages.h"
+#include "threads/pause.h"
+#include "threads/spawn_thread.h"
+#include "threads/thread_messages.h"
 
 #include <filesystem>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/save_directory.h"
+#include "disk/save_directory.h"
 #include "ui/window.h"
 
 namespace pagora {

@@ -1,7 +1,5 @@
 #include "download/page_fetch.h"
 
-#include "download/retry_waits_for_tests.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -107,12 +105,14 @@ PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
         if (result.fault == TransferFault::none && result.status >= 200 && result.status < 300) {
             outcome.body = std::move(result.body);
             outcome.whole = true;
-            outcome.reason = {};
+            outcome.fault = TransferFault::none;
+            outcome.status = result.status;
             return outcome;
         }
         const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
                                                                    : is_transient_fault(result.fault);
-        outcome.reason = transfer_reason(result.fault, result.status);
+        outcome.fault = result.fault;
+        outcome.status = result.status;
         if (!transient || attempt >= most_tries) return outcome;
 
         std::chrono::milliseconds wait = waits.steps[static_cast<std::size_t>(attempt - 1)];

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "download/page_transfer.h"
-#include "download/user_texts.h" // transfer_reason, the words of the message
-#include "web/bytes.h"
-#include "web/gbk_text.h"
+#include "text/bytes.h"
+#include "text/gbk_text.h"
+#include "web/page_transfer.h"
 
 #include <array>
 #include <chrono>
@@ -26,11 +25,20 @@ struct RetryWaits {
         std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
 };
 
+// Replaces the pauses between tries of every page fetch started from now on;
+// a server's Retry-After is still waited for as sent. The program never calls
+// it; tests cut the pauses short with it (through ScopedRetryWaits,
+// download/retry_waits_for_tests.h).
+void set_retry_waits(const RetryWaits& waits);
+
 // What fetching one page came to.
 struct PageFetch {
-    Bytes body;   // the whole body of a 2xx answer
+    Bytes body; // the whole body of a 2xx answer
     bool whole = false;
-    GbkText reason; // why not, for the message: "HTTP 503", "连接超时", ...
+    // Why not, as the last try ended: its fault, or with none the status of
+    // its whole answer. Worded only where the download's message is made.
+    TransferFault fault = TransferFault::none;
+    long status = 0;
     int tries = 0;
 };
 

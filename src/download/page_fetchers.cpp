@@ -1,6 +1,6 @@
 #include "download/page_fetchers.h"
 
-#include "web/text_integer.h"
+#include "text/text_integer.h"
 
 #include <algorithm>
 #include <exception>
@@ -60,12 +60,12 @@ PageFetchers::~PageFetchers()
     finish();
 }
 
-std::optional<std::pair<int, GbkText>> PageFetchers::finish()
+std::optional<std::pair<int, PageFailure>> PageFetchers::finish()
 {
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
-        closing_ = true;
+        no_more_starts_ = true;
+        fetchers_leave_ = true;
     }
     changed_.notify_all();
     for (auto& thread : threads_)
@@ -76,19 +76,13 @@ std::optional<std::pair<int, GbkText>> PageFetchers::finish()
 
 bool PageFetchers::wants_page_locked() const
 {
-    return !stopping_ && queue_.empty() && (idle_ > 0 || static_cast<int>(threads_.size()) < connections_);
+    return !no_more_starts_ && queue_.empty() && (idle_ > 0 || static_cast<int>(threads_.size()) < connections_);
 }
 
 bool PageFetchers::wants_page() const
 {
     std::lock_guard lock(mutex_);
     return wants_page_locked();
-}
-
-bool PageFetchers::stopped() const
-{
-    std::lock_guard lock(mutex_);
-    return stopping_;
 }
 
 void PageFetchers::hand(int page, const GbkText& address)
@@ -114,19 +108,23 @@ void PageFetchers::hand(int page, const GbkText& address)
     fetch_one(*own_transfer_, {page, address});
 }
 
-std::optional<FetchedPage> PageFetchers::wait(int page, bool handed, bool more_to_hand)
+PageFetchers::Wakeup PageFetchers::wait_for(int page, bool handed, bool more_to_hand)
 {
     std::unique_lock lock(mutex_);
     wanted_ = page;
     changed_.wait(lock, [&] {
         return (handed && outcomes_.contains(page)) || (more_to_hand && wants_page_locked()) ||
-               (!handed && stopping_);
+               (!handed && no_more_starts_);
     });
-    const auto it = outcomes_.find(page);
-    if (!handed || it == outcomes_.end()) return std::nullopt;
-    FetchedPage outcome = std::move(it->second);
-    outcomes_.erase(it);
-    return outcome;
+    Wakeup wakeup;
+    const auto it = handed ? outcomes_.find(page) : outcomes_.end();
+    if (it != outcomes_.end()) {
+        wakeup.page = std::move(it->second);
+        outcomes_.erase(it);
+    } else {
+        wakeup.why = more_to_hand && wants_page_locked() ? Wakeup::Why::fetcher_free : Wakeup::Why::no_more_starts;
+    }
+    return wakeup;
 }
 
 PageFetch PageFetchers::fetch_here(const GbkText& address)
@@ -144,7 +142,7 @@ void PageFetchers::run()
             std::unique_lock lock(mutex_);
             ++idle_;
             changed_.notify_all(); // a free fetcher: the worker may hand a page
-            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            changed_.wait(lock, [&] { return !queue_.empty() || fetchers_leave_; });
             --idle_;
             if (queue_.empty()) return;
             job = std::move(queue_.front());
@@ -154,7 +152,7 @@ void PageFetchers::run()
         try {
             if (!transfer) transfer = make_page_transfer();
         } catch (const std::exception&) {
-            publish(job.page, {FetchedPage::State::failed, {}, transfer_fault_reason(TransferFault::other)});
+            publish(job.page, {FetchedPage::State::failed, {}, {TransferFault::other}});
             continue;
         }
         fetch_one(*transfer, job);
@@ -171,7 +169,7 @@ void PageFetchers::fetch_one(PageTransfer& transfer, const Job& job)
             outcome.state = FetchedPage::State::not_started;
         } else if (!fetched.whole) {
             outcome.state = FetchedPage::State::failed;
-            outcome.reason = fetched.reason;
+            outcome.failure = {fetched.fault, fetched.status};
         } else {
             // On disk as it arrives, so a download cut short keeps it; in
             // memory only when the worker waits for it or the disk would not.
@@ -185,7 +183,7 @@ void PageFetchers::fetch_one(PageTransfer& transfer, const Job& job)
             if (hold) outcome.body = std::move(fetched.body);
         }
     } catch (const std::exception&) { // out of memory, most likely: this page fails, the program goes on
-        outcome = {FetchedPage::State::failed, {}, transfer_fault_reason(TransferFault::other)};
+        outcome = {FetchedPage::State::failed, {}, {TransferFault::other}};
     }
     publish(job.page, std::move(outcome));
 }
@@ -195,8 +193,8 @@ void PageFetchers::publish(int page, FetchedPage outcome)
     {
         std::lock_guard lock(mutex_);
         if (outcome.state == FetchedPage::State::failed) {
-            stopping_ = true;
-            if (!lowest_failure_ || page < lowest_failure_->first) lowest_failure_.emplace(page, outcome.reason);
+            no_more_starts_ = true;
+            if (!lowest_failure_ || page < lowest_failure_->first) lowest_failure_.emplace(page, outcome.failure);
         }
         outcomes_[page] = std::move(outcome);
     }
@@ -208,10 +206,10 @@ bool PageFetchers::enter(int page, bool first_try, unsigned& generation)
     std::unique_lock lock(mutex_);
     waiting_.insert(page);
     changed_.wait(lock, [&] {
-        return (first_try && stopping_) || (on_the_wire_ < limit_ && *waiting_.begin() == page);
+        return (first_try && no_more_starts_) || (on_the_wire_ < limit_ && *waiting_.begin() == page);
     });
     waiting_.erase(page);
-    if (first_try && stopping_) {
+    if (first_try && no_more_starts_) {
         lock.unlock();
         changed_.notify_all(); // the next waiting page may be first now
         return false;

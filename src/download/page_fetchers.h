@@ -1,10 +1,11 @@
 #pragma once
 
+#include "disk/page_store.h"
+#include "download/page_failure.h"
 #include "download/page_fetch.h"
-#include "download/page_store.h"
-#include "download/page_transfer.h"
-#include "web/bytes.h"
-#include "web/gbk_text.h"
+#include "text/bytes.h"
+#include "text/gbk_text.h"
+#include "web/page_transfer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -18,8 +19,6 @@
 
 namespace pagora {
 
-// The most connections one download uses, whatever the thread count box says.
-inline constexpr int most_connections = 16;
 // A site that answered 429 or 503 gets one connection more back after this
 // many pages fetched without such an answer.
 inline constexpr int pages_before_growing = 10;
@@ -33,12 +32,12 @@ struct FetchedPage {
     enum class State {
         in_memory,   // whole, the body here (and kept on disk when it could be)
         on_disk,     // whole and kept on disk; the body was let go to save memory
-        failed,      // failed for good; `reason` says why
+        failed,      // failed for good; `failure` says why
         not_started, // never asked for: a page had failed for good before its turn
     };
     State state = State::not_started;
     Bytes body;
-    GbkText reason;
+    PageFailure failure;
 };
 
 // Fetches the pages of one book over up to `connections` connections at once,
@@ -69,15 +68,24 @@ public:
     bool wants_page() const;
     // Gives a free fetcher page `page` to fetch from `address`.
     void hand(int page, const GbkText& address);
-    // Waits until page `page` (handed or not) has an outcome, which is
-    // returned and let go here, or until wants_page() (when `more_to_hand`)
-    // or, for a page not handed, until a page failed for good: then nothing.
-    std::optional<FetchedPage> wait(int page, bool handed, bool more_to_hand);
-    // Whether a page failed for good.
-    bool stopped() const;
+
+    // What the worker's wait for a page came to.
+    struct Wakeup {
+        enum class Why {
+            page_came,      // the page's outcome, in `page`, let go by the fetchers
+            fetcher_free,   // wants_page(): another page may be handed first
+            no_more_starts, // the page was never handed, and a page failed for good
+        };
+        Why why = Why::page_came;
+        FetchedPage page;
+    };
+    // Waits until page `page` (handed or not) has an outcome, until
+    // wants_page() when `more_to_hand`, or, for a page not handed, until a
+    // page failed for good.
+    Wakeup wait_for(int page, bool handed, bool more_to_hand);
     // Ends the fetchers as the destructor does; then, of the pages that failed
     // for good, the lowest and why.
-    std::optional<std::pair<int, GbkText>> finish();
+    std::optional<std::pair<int, PageFailure>> finish();
     // Fetches on the caller's thread, over a connection of the caller's own:
     // for a kept page that could not be read back.
     PageFetch fetch_here(const GbkText& address);
@@ -108,10 +116,12 @@ private:
     std::map<int, FetchedPage> outcomes_; // not taken yet
     std::vector<std::thread> threads_;
     int idle_ = 0;
-    bool stopping_ = false; // no page starts any more
-    bool closing_ = false;  // the fetchers leave
-    int wanted_ = 1;        // the page the worker waits for: its body is kept in memory
-    std::optional<std::pair<int, GbkText>> lowest_failure_;
+    // No page starts any more (a page failed for good, or the fetchers end):
+    // none is handed, and a page whose first request has not gone out is not asked for.
+    bool no_more_starts_ = false;
+    bool fetchers_leave_ = false; // the fetchers end once the queue is empty
+    int wanted_ = 1;              // the page the worker waits for: its body is kept in memory
+    std::optional<std::pair<int, PageFailure>> lowest_failure_;
 
     int limit_;             // requests on the wire at most
     int on_the_wire_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "web/bytes.h"
-#include "web/gbk_text.h"
+#include "text/bytes.h"
+#include "text/gbk_text.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "web/cookies.h"
 
-#include "web/cutting.h"
-#include "web/text.h"
+#include "text/cutting.h"
+#include "text/text.h"
 
 #include <string>
 #include <string_view>

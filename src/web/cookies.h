@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/gbk_text.h"
+#include "text/gbk_text.h"
 
 // Cookies as one text instead of a store: items "name=value" separated by
 // ";". No attribute (path, domain, expiry, flags) is kept; an item whose value

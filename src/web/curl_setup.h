@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/gbk_text.h"
+#include "text/gbk_text.h"
 #include "web/transfer_fault.h"
 #include "web/transfer_limits.h"
 #include "web/url.h" // wire_address

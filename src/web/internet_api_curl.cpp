@@ -1,7 +1,7 @@
 #include "web/internet_api.h"
 
+#include "text/text.h"
 #include "web/curl_setup.h"
-#include "web/text.h"
 #include "web/transfer_limits.h"
 
 #include <curl/curl.h>

@@ -1,6 +1,6 @@
 #include "web/internet_api.h"
 
-#include "web/text.h"
+#include "text/text.h"
 #include "web/transfer_limits.h"
 #include "web/url.h"
 #include "web/wininet_url_win.h"

@@ -1,7 +1,5 @@
 #include "web/transfer_limits.h"
 
-#include "web/transfer_limits_for_tests.h"
-
 #include <mutex>
 
 namespace pagora {

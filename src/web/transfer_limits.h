@@ -23,5 +23,9 @@ struct TransferLimits {
 
 // The limits in force now.
 TransferLimits transfer_limits();
+// Replaces the limits of every transfer started from now on. The program
+// never calls it; tests shorten the limits with it (through
+// ScopedTransferLimits, web/transfer_limits_for_tests.h).
+void set_transfer_limits(const TransferLimits& limits);
 
 } // namespace pagora

@@ -4,10 +4,8 @@
 
 namespace pagora {
 
-// For tests only: replaces the limits of every transfer started from now on.
-void set_transfer_limits(const TransferLimits& limits);
-
-// Sets limits for the lifetime of a test and restores the defaults after it.
+// For tests only: limits for the lifetime of a test; the defaults again
+// after it.
 class ScopedTransferLimits {
 public:
     explicit ScopedTransferLimits(const TransferLimits& limits) { set_transfer_limits(limits); }

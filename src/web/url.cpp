@@ -1,9 +1,9 @@
 #include "web/url.h"
 
-#include "web/codepage.h"
-#include "web/cutting.h"
-#include "web/text.h"
-#include "web/text_integer.h"
+#include "text/codepage.h"
+#include "text/cutting.h"
+#include "text/text.h"
+#include "text/text_integer.h"
 
 namespace pagora {
 namespace {

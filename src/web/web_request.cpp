@@ -1,9 +1,9 @@
 #include "web/web_request.h"
 
+#include "text/cutting.h"
+#include "text/text.h"
 #include "web/cookies.h"
-#include "web/cutting.h"
 #include "web/internet_api.h"
-#include "web/text.h"
 #include "web/url.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "win/edit_boxes.h"
 
-#include "web/codepage_win.h"
+#include "text/codepage_win.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "win/homepage.h"
 
 #include "book/site.h"
-#include "web/codepage_win.h"
+#include "text/codepage_win.h"
 
 #include <windows.h>
 #include <shellapi.h>

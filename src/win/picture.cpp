@@ -1,6 +1,6 @@
 #include "win/picture.h"
 
-#include "download/page_image.h"
+#include "images/page_image.h"
 
 #include <climits>
 #include <cstdint>

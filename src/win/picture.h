@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/bytes.h"
+#include "text/bytes.h"
 #include "win/gdi_object.h"
 
 #include <windows.h>

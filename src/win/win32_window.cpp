@@ -1,9 +1,9 @@
 #include "win/win32_window.h"
 
 #include "book/site.h"
+#include "text/codepage_win.h"
 #include "ui/accessible_texts.h"
 #include "ui/controls.h"
-#include "web/codepage_win.h"
 #include "win/display_scale.h"
 #include "win/window_thread.h"
 

@@ -1,7 +1,7 @@
 // The Window operations on the Win32 window: each is carried out on the
 // window's thread, whichever thread calls it.
+#include "text/codepage_win.h"
 #include "ui/controls.h"
-#include "web/codepage_win.h"
 #include "win/picture.h"
 #include "win/win32_window.h"
 

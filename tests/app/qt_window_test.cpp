@@ -4,8 +4,8 @@
 #include "qt_test_support.h"
 #include "shell_command.h"
 #include "shown_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "app/qt_window.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,15 +6,16 @@
 #include "app/main_window.h"
 #include "app/qt_window.h"
 #include "book/book_loader.h"
-#include "download/save_directory.h"
+#include "book/book_loads_for_tests.h"
+#include "disk/save_directory.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 #include "qt_test_support.h"
 #include "shown_window.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,7 +51,7 @@ protected:
         if (QMessageBox* box = support::open_message_box()) box->close();
         window->shut_down();
         // A load thread still under way uses the window and the folder.
-        EXPECT_TRUE(loads_.wait_until_idle(60s)) << "a load thread is still running";
+        EXPECT_TRUE(wait_until_no_load_runs(loads_, 60s)) << "a load thread is still running";
     }
 
     void double_click_with(const std::string& address)
@@ -61,7 +62,7 @@ protected:
     // The newest load has ended, the window's events handled meanwhile.
     bool load_ended(std::chrono::milliseconds timeout = 30s)
     {
-        return support::process_events_until([&] { return loads_.wait_for_newest(0ms); }, timeout);
+        return support::process_events_until([&] { return wait_for_newest_load(loads_, 0ms); }, timeout);
     }
 
     support::TemporaryFolder folder_{"road"};
@@ -184,7 +185,7 @@ TEST_F(WholeRoad, ClosingTheWindowDuringALoadLetsTheLoadRunOutHarmlessly)
 
     hold->let_go();
     // Without processing events: nothing may wait for the window's thread now.
-    EXPECT_TRUE(loads_.wait_until_idle(10s)) << "the load waited on the closed window";
+    EXPECT_TRUE(wait_until_no_load_runs(loads_, 10s)) << "the load waited on the closed window";
     EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QString());
     EXPECT_FALSE(fs::exists(base_ / "Too Late"));
 }

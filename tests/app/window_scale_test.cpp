@@ -4,8 +4,8 @@
 // scale is left beside the test (window-qt-<scale>.png).
 #include "qt_test_support.h"
 #include "shown_window.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,10 +1,11 @@
 #include "book/book_loader.h"
+#include "book/book_loads_for_tests.h"
 
 #include "fake_book_site.h"
 #include "memory_window.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ class BookLoading : public ::testing::Test {
 protected:
     void SetUp() override { window_.set_program_folder(base_); }
     // No load thread may outlive the window and the folder it uses.
-    void TearDown() override { ASSERT_TRUE(loads_.wait_until_idle(60s)) << "a load thread is still running"; }
+    void TearDown() override { ASSERT_TRUE(wait_until_no_load_runs(loads_, 60s)) << "a load thread is still running"; }
 
     // The double-click; the load goes on on its own thread.
     void start_load(const std::string& clipboard_utf8)
@@ -43,7 +44,7 @@ protected:
     void load(const std::string& clipboard_utf8)
     {
         start_load(clipboard_utf8);
-        ASSERT_TRUE(loads_.wait_for_newest(30s)) << "the load did not end";
+        ASSERT_TRUE(wait_for_newest_load(loads_, 30s)) << "the load did not end";
     }
 
     pagora::testing::TemporaryFolder folder_{"book"};
@@ -128,13 +129,13 @@ TEST_F(BookLoading, WhileThePageIsAwaitedTheHandlerHasReturnedAndTheBoxesWait)
     EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(site.book_address()));
     EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
     ASSERT_TRUE(site.wait_for_request(site.book_page_path(), 5s));
-    EXPECT_FALSE(loads_.wait_for_newest(300ms)) << "the load ended without its page";
+    EXPECT_FALSE(wait_for_newest_load(loads_, 300ms)) << "the load ended without its page";
     EXPECT_EQ(boxes_of(window_), old_book);
     EXPECT_EQ(save_directory_.get(), base_ / "old" / "");
     EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
 
     hold->let_go();
-    ASSERT_TRUE(loads_.wait_for_newest(10s));
+    ASSERT_TRUE(wait_for_newest_load(loads_, 10s));
     EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of("cover bytes"));
     EXPECT_EQ(window_.cue(control::title_box), GbkText()) << "a load that found its book clears the hint";
@@ -167,7 +168,7 @@ TEST_F(BookLoading, ANewerLoadWinsOverAnOlderOneStillWaiting)
     const std::size_t writes = window_.writes().size();
 
     hold->let_go();
-    ASSERT_TRUE(loads_.wait_until_idle(10s));
+    ASSERT_TRUE(wait_until_no_load_runs(loads_, 10s));
     EXPECT_EQ(window_.writes().size(), writes) << "the older load wrote after the newer one had begun";
     EXPECT_EQ(boxes_of(window_), second_book);
     EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(second.book_address()));

@@ -3,6 +3,7 @@
 // (the download says why in its message). Both must name the fault in the same
 // words, the bytes the window receives written out here.
 #include "book/book_loader.h"
+#include "book/book_loads_for_tests.h"
 #include "download/download_book.h"
 #include "download/retry_waits_for_tests.h"
 #include "fake_book_site.h"
@@ -95,7 +96,7 @@ TEST_P(TransferReasons, TheLoadAndTheDownloadNameTheFaultAlike)
 
     window_.set_clipboard(GbkText(address(site_.book_page_path())));
     on_book_address_double_clicked(window_, save_directory_, loads_);
-    ASSERT_TRUE(loads_.wait_for_newest(60s)) << "the load did not end";
+    ASSERT_TRUE(wait_for_newest_load(loads_, 60s)) << "the load did not end";
     EXPECT_EQ(window_.cue(control::title_box), not_loaded + row.reason) << "the load's hint";
 
     window_.set_text(control::title_box, "Book"_gbk);

@@ -1,5 +1,5 @@
+#include "disk/safe_name.h"
 #include "download/download_book.h"
-#include "download/safe_name.h"
 
 #include "download_fixture.h"
 #include "jpeg_fixture.h"

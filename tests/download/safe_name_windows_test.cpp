@@ -1,10 +1,10 @@
 // Names on Windows: one component holds 255 UTF-16 units, and the whole path
 // of the PDF and of every kept page stays within 259 of them.
+#include "disk/page_store.h"
+#include "disk/pdf_file.h"
+#include "disk/safe_name.h"
 #include "download/download_book.h"
-#include "download/page_store.h"
-#include "download/pdf_file.h"
-#include "download/safe_name.h"
-#include "web/codepage.h"
+#include "text/codepage.h"
 
 #include "download_fixture.h"
 #include "jpeg_fixture.h"

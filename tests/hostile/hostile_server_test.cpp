@@ -2,10 +2,11 @@
 // client would choke on and states what must come of it. Every row goes
 // through the real routines over a real loopback connection.
 #include "book/book_loader.h"
+#include "book/book_loads_for_tests.h"
+#include "disk/safe_name.h"
 #include "download/download_book.h"
-#include "download/fetch_bytes.h"
 #include "download/retry_waits_for_tests.h"
-#include "download/safe_name.h"
+#include "web/fetch_bytes.h"
 #include "fake_book_site.h"
 #include "repeated_text.h"
 #include "jpeg_fixture.h"
@@ -13,8 +14,8 @@
 #include "pdf_inspect.h"
 #include "self_signed_server.h"
 #include "temporary_folder.h"
+#include "text/codepage.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
 #include "web/transfer_limits_for_tests.h"
 #include "web/web_request.h"
 
@@ -434,7 +435,7 @@ TEST_P(HostileServer, EndsAsExpectedAndWritesOnlyInsideTheProgramFolder)
     const auto load_book = [&](const std::string& address) {
         window.set_clipboard(GbkText(address));
         on_book_address_double_clicked(window, save_directory, loads);
-        ASSERT_TRUE(loads.wait_for_newest(120s)) << "the load did not end";
+        ASSERT_TRUE(wait_for_newest_load(loads, 120s)) << "the load did not end";
     };
     outcome.program = sandbox_ / "program";
 

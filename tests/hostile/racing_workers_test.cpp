@@ -3,6 +3,7 @@
 // a whole PDF, nothing lands outside the program's folder, and no completion
 // is shown for a PDF that was not written.
 #include "book/book_loader.h"
+#include "book/book_loads_for_tests.h"
 #include "download/download_book.h"
 #include "download/launch.h"
 #include "fake_book_site.h"
@@ -108,14 +109,14 @@ TEST(RacingWorkers, EightWorkersOnOneBookWhileAnotherLoadsLeaveOnlyWholePdfs)
 
         window.set_clipboard(GbkText(site.book_address('a')));
         on_book_address_double_clicked(window, save_directory, loads);
-        ASSERT_TRUE(loads.wait_for_newest(30s));
+        ASSERT_TRUE(wait_for_newest_load(loads, 30s));
         ASSERT_EQ(window.read_text(control::title_box), "Book A"_gbk);
 
         for (int i = 0; i < workers; ++i) on_download_clicked(window, save_directory);
         ASSERT_TRUE(site.wait_until_held(workers)) << "the workers did not start";
         window.set_clipboard(GbkText(site.book_address('b')));
         on_book_address_double_clicked(window, save_directory, loads);
-        ASSERT_TRUE(loads.wait_for_newest(30s));
+        ASSERT_TRUE(wait_for_newest_load(loads, 30s));
         ASSERT_EQ(window.read_text(control::title_box), "Book B"_gbk);
         testing::TornPdfWatcher watcher(target);
         site.book_b_loaded();

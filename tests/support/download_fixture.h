@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/save_directory.h"
+#include "disk/save_directory.h"
 #include "fake_book_site.h"
 #include "memory_window.h"
 #include "temporary_folder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "raw_http_server.h"
-#include "web/bytes.h"
+#include "text/bytes.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/bytes.h"
+#include "text/bytes.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/page_image.h"
-#include "web/bytes.h"
+#include "images/page_image.h"
+#include "text/bytes.h"
 
 // Picture bodies made by the libraries themselves (libpng, libwebp), so that
 // tests of the decoders need no command-line tool and run on Windows too.

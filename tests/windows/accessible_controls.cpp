@@ -17,7 +17,7 @@
 //
 // The black-box test of the Windows program runs it under Wine beside the
 // program. Exit code 1 when no such window is open.
-#include "web/codepage_win.h"
+#include "text/codepage_win.h"
 
 #include <windows.h>
 #include <oleacc.h>

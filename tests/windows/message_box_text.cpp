@@ -2,7 +2,7 @@
 // the way an accessibility tool reads it: the box's static text control. The
 // black-box test of the Windows program runs it under Wine beside the
 // program. Exit code 1 when no such box is open.
-#include "web/codepage_win.h"
+#include "text/codepage_win.h"
 
 #include <windows.h>
 

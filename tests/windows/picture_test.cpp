@@ -3,7 +3,7 @@
 // window's face colour.
 #include "win/picture.h"
 
-#include "download/page_image.h"
+#include "images/page_image.h"
 #include "picture_bodies.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "win/window_thread.h"
 
 #include "jpeg_fixture.h"
+#include "text/codepage.h"
+#include "text/codepage_win.h"
 #include "ui/controls.h"
-#include "web/codepage.h"
-#include "web/codepage_win.h"
 
 #include <gtest/gtest.h>
 

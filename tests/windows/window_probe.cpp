@@ -16,8 +16,8 @@
 // how many pixels of the box's client area the screen shows in the cover's
 // colour, of how many.
 #include "picture_bodies.h"
+#include "text/codepage_win.h"
 #include "ui/controls.h"
-#include "web/codepage_win.h"
 #include "win/display_scale.h"
 #include "win/win32_window.h"
 
