@@ -264,7 +264,7 @@ TEST_F(BookLoading, EnterLoadsTheAddressTheBoxHoldsWithoutPasting)
 
     on_book_address_entered(window_, save_directory_, loads_);
     EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
-    ASSERT_TRUE(loads_.wait_for_newest(30s)) << "the load did not end";
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s)) << "the load did not end";
 
     EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(site.book_address()));
     EXPECT_EQ(window_.read_text(control::source_box), gbk(site.book_page()));
@@ -295,16 +295,16 @@ TEST_F(BookLoading, EnterAndDoubleClickTakeOverFromEachOther)
     ASSERT_TRUE(first.wait_for_request(first.book_page_path(), 5s));
     window_.set_text(control::book_address_box, GbkText(second.book_address()));
     on_book_address_entered(window_, save_directory_, loads_);
-    ASSERT_TRUE(loads_.wait_for_newest(30s));
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s));
     hold->let_go();
-    ASSERT_TRUE(loads_.wait_until_idle(10s));
+    ASSERT_TRUE(wait_until_no_load_runs(loads_, 10s));
     EXPECT_EQ(window_.read_text(control::title_box), GbkText("Second"));
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of("second cover"));
     EXPECT_FALSE(fs::exists(base_ / "First")) << "the older load made its folder";
 
     window_.set_text(control::book_address_box, GbkText());
     on_book_address_entered(window_, save_directory_, loads_);
-    ASSERT_TRUE(loads_.wait_for_newest(30s));
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s));
     EXPECT_EQ(window_.read_text(control::title_box), GbkText("Second")) << "an empty address changed the boxes";
     EXPECT_NE(window_.cue(control::title_box), GbkText()) << "an empty address loaded without saying why";
 }
