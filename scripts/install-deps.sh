@@ -17,6 +17,9 @@ packages=(
   # page formats: bodies made with cwebp and ImageMagick, pages rendered with pdftoppm
   webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick
+  # the window as a screen reader sees it: a session bus, the accessibility bus
+  # and Debian's Python bindings to read it
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies,
   # Debian's package checker, the copyright file's parser, the manual page check

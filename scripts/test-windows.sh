@@ -53,7 +53,8 @@ xvfb-run -a -s "-screen 0 1600x1200x24" sh -c 'wineserver -p && wine cmd /c exit
 echo "test-windows: the program under Wine in Xvfb"
 cmake -S . -B build-windows/host -G Ninja -DPAGORA_BUILD_APP=OFF -DPAGORA_BUILD_TESTS=ON \
   -DPAGORA_WINDOWS_PROGRAM="$PWD/build-windows/pagora.exe" \
-  -DPAGORA_WINDOWS_MESSAGE_BOX_TEXT="$PWD/build-windows/tests/windows/message_box_text.exe"
+  -DPAGORA_WINDOWS_MESSAGE_BOX_TEXT="$PWD/build-windows/tests/windows/message_box_text.exe" \
+  -DPAGORA_WINDOWS_ACCESSIBLE_CONTROLS="$PWD/build-windows/tests/windows/accessible_controls.exe"
 cmake --build build-windows/host -j"$jobs" --target windows_program_tests
 # One at a time: each test starts Wine afresh on its own display.
 ctest --test-dir build-windows/host --output-on-failure -L windows

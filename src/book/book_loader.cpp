@@ -191,6 +191,22 @@ void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, c
     }
 }
 
+// The load of the address the book address box holds: the hint at once,
+// the rest on a load thread of its own.
+void load_address_in_box(Window& window, SaveDirectory& save_directory, BookLoads& loads, std::uint64_t load)
+{
+    const GbkText address = window.read_text(control::book_address_box);
+    window.write_cue(control::title_box, user_text(UserText::loading));
+
+    // The fetches can take minutes against a slow server: they run on a thread
+    // of their own, so the window goes on answering (and closing) meanwhile.
+    auto run = [&window, &save_directory, &loads, address, load] {
+        run_load(window, save_directory, loads, address, load);
+    };
+    // Without a thread the load runs here, as it would have to.
+    if (spawn_thread(run) == std::thread::id()) run();
+}
+
 } // namespace
 
 std::uint64_t BookLoads::begin()
@@ -219,18 +235,13 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
 {
     // From here on an older load still under way writes nothing more.
     const std::uint64_t load = loads.begin();
-
     window.write_text(control::book_address_box, window.clipboard_text());
-    const GbkText address = window.read_text(control::book_address_box);
-    window.write_cue(control::title_box, user_text(UserText::loading));
+    load_address_in_box(window, save_directory, loads, load);
+}
 
-    // The fetches can take minutes against a slow server: they run on a thread
-    // of their own, so the window goes on answering (and closing) meanwhile.
-    auto run = [&window, &save_directory, &loads, address, load] {
-        run_load(window, save_directory, loads, address, load);
-    };
-    // Without a thread the load runs here, as it would have to.
-    if (spawn_thread(run) == std::thread::id()) run();
+void on_book_address_entered(Window& window, SaveDirectory& save_directory, BookLoads& loads)
+{
+    load_address_in_box(window, save_directory, loads, loads.begin());
 }
 
 } // namespace pagora

@@ -10,11 +10,12 @@
 
 namespace pagora {
 
-// The book loads of one window. Every double-click begins a load with a new
-// number; only the newest load writes to the window and sets the output
-// folder, so an older load still waiting for its server changes nothing once
-// a newer one has begun. Load threads are detached: like the window and the
-// folder, this must outlive them (it lives as long as the program).
+// The book loads of one window. Every double-click or Enter in the book
+// address box begins a load with a new number; only the newest load writes to
+// the window and sets the output folder, so an older load still waiting for
+// its server changes nothing once a newer one has begun. Load threads are
+// detached: like the window and the folder, this must outlive them (it lives
+// as long as the program).
 class BookLoads {
 public:
     // Begins a new newest load and gives its number.
@@ -43,5 +44,10 @@ private:
 // and creates the output folder. The window, the folder and the loads must
 // outlive the load thread.
 void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory, BookLoads& loads);
+
+// Handler of Enter in the book address box: loads the address the box holds
+// (typed or pasted by the user) exactly as the double-click does after its
+// paste.
+void on_book_address_entered(Window& window, SaveDirectory& save_directory, BookLoads& loads);
 
 } // namespace pagora
