@@ -86,6 +86,9 @@ TEST_F(ParallelPages, TheBoxSaysHowManyConnectionsTheBookUses)
         testing::FakeBookSite site; // a site of its own, so its counts are this case's
         site.keep_connections_open(true);
         site.set_image_delay(60ms);
+        // The first round waits until all its requests are in flight, so a
+        // slow start of the fetchers' threads does not hide one of them.
+        site.hold_images_until_in_flight(c.connections, 5s);
         for (int page = 1; page <= 18; ++page) site.set_image(page, pages_[static_cast<std::size_t>(page - 1)]);
         window_.set_text(control::image_base_box, GbkText(site.image_base()));
         set_connections(c.text);
