@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace pagora {
@@ -125,6 +126,10 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // So many pages in flight at once, each over a connection of its own kept
     // from page to page; with 1, one connection and one page after another.
     PageFetchers fetchers(connection_count(window.read_text(control::thread_count_box)), store);
+    // A stop from the window (a terminal's interrupt) starts no new request;
+    // the loop below then ends as it does when a page fails.
+    const std::stop_token stop = window.download_stop();
+    const std::stop_callback stop_fetchers(stop, [&fetchers] { fetchers.stop(); });
 
     // Pages handed to the fetchers or found on disk, not placed yet.
     struct Handed {
@@ -209,6 +214,11 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // The pages in flight finish and are kept. When the loop stopped at a page
     // that was never asked for, the message names the lowest that failed.
     const auto lowest_failure = fetchers.finish();
+    if (cut_short_at != 0 && !lowest_failure && stop.stop_requested()) {
+        // Nothing failed: the pages fetched stay kept for the next download.
+        window.show_message(interrupted, caption);
+        return;
+    }
     if (cut_short_at != 0) {
         failed_page = lowest_failure ? lowest_failure->first : cut_short_at;
         if (lowest_failure) failure = lowest_failure->second;

@@ -71,8 +71,12 @@ public:
     // returned and let go here, or until wants_page() (when `more_to_hand`)
     // or, for a page not handed, until a page failed for good: then nothing.
     std::optional<FetchedPage> wait(int page, bool handed, bool more_to_hand);
-    // Whether a page failed for good.
+    // Whether a page failed for good, or stop() was called.
     bool stopped() const;
+    // No request starts any more, not even another try of a page in flight:
+    // those pages end as not_started, the requests on the wire finish and
+    // their pages are kept. May be called from any thread.
+    void stop();
     // Ends the fetchers as the destructor does; then, of the pages that failed
     // for good, the lowest and why.
     std::optional<std::pair<int, GbkText>> finish();
@@ -108,6 +112,7 @@ private:
     int idle_ = 0;
     bool stopping_ = false; // no page starts any more
     bool closing_ = false;  // the fetchers leave
+    bool halted_ = false;   // stop(): no further try either
     int wanted_ = 1;        // the page the worker waits for: its body is kept in memory
     std::optional<std::pair<int, GbkText>> lowest_failure_;
 

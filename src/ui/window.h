@@ -4,6 +4,7 @@
 #include "text/gbk_text.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 
 namespace pagora {
@@ -42,6 +43,12 @@ public:
     // Shows a message with one OK button and waits until the user closes it; the
     // main window stays usable meanwhile.
     virtual void show_message(const GbkText& text, const GbkText& caption) = 0;
+
+    // A download stops when this token is stopped: no new request starts, the
+    // pages already whole stay kept for the next download of the book, and
+    // it ends with a message that says it was interrupted. The windows never
+    // stop one (closing them ends the process); a terminal's interrupt does.
+    virtual std::stop_token download_stop() { return {}; }
 };
 
 } // namespace pagora

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ public:
         messages_.push_back({text, caption});
         message_shown_.notify_all();
     }
+    std::stop_token download_stop() override
+    {
+        std::lock_guard lock(mutex_);
+        return stop_.get_token();
+    }
 
     // Test side.
     void set_text(std::string_view control, const GbkText& text)
@@ -103,6 +109,14 @@ public:
     {
         std::lock_guard lock(mutex_);
         program_folder_ = folder;
+    }
+    // Stops the downloads started so far (download_stop), as a terminal's
+    // interrupt does; downloads started after renew_download_stop run on.
+    void stop_downloads() { download_stop_source().request_stop(); }
+    void renew_download_stop()
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = {};
     }
     // Called at the start of every read_text, outside the window's lock.
     void on_read(std::function<void(std::string_view control)> hook)
@@ -161,6 +175,12 @@ public:
     }
 
 private:
+    std::stop_source download_stop_source()
+    {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable message_shown_;
     std::map<std::string, GbkText> texts_;
@@ -173,6 +193,7 @@ private:
     GbkText clipboard_;
     std::filesystem::path program_folder_;
     std::function<void(std::string_view)> on_read_;
+    std::stop_source stop_;
 };
 
 } // namespace pagora::testing
