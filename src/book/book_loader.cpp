@@ -56,6 +56,12 @@ public:
     {
         if (is_newest()) window_.show_message(text, caption);
     }
+    std::stop_token download_stop() override { return window_.download_stop(); }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        if (is_newest()) window_.note_page_placed(page, bytes, kept_before);
+    }
+    bool shows_cover() override { return window_.shows_cover(); }
 
 private:
     Window& window_;
@@ -109,6 +115,8 @@ void fill_in_book(Window& window)
                       cut_from_source(window, book_page::folder_left, book_page::folder_right) +
                           book_page::image_folder);
 
+    // A window without a cover box (a terminal's) spares the site the request.
+    if (!window.shows_cover()) return;
     const GbkText folder = cut_from_source(window, book_page::folder_left, book_page::folder_right);
     window.write_picture(control::cover_box, fetch_bytes(folder + book_page::cover_image));
 }

@@ -170,6 +170,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
             break;
         }
         const GbkText address = it->second.address;
+        const bool kept_before = it->second.on_disk;
         handed.erase(it);
 
         std::optional<Bytes> kept;
@@ -196,6 +197,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
             store.forget(page); // kept as it arrived, but no page can be made of it
             kept.reset();
         }
+        if (kept) window.note_page_placed(page, kept->size(), kept_before);
         if (!kept) failed_page = page;
         if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
         ++passes;

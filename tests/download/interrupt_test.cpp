@@ -121,6 +121,16 @@ TEST_P(InterruptRows, StartsNoRequestAfterTheStopAndTheNextDownloadFetchesTheRes
 
     ASSERT_EQ(window_.messages().size(), 2u);
     EXPECT_EQ(window_.messages()[1].text, done);
+    // Every page placed was told with its size, those from the first
+    // download as kept before.
+    const auto placed = window_.pages_placed();
+    ASSERT_GE(placed.size(), static_cast<std::size_t>(pages));
+    std::vector<testing::MemoryWindow::PagePlaced> second(placed.end() - pages, placed.end());
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(second[static_cast<std::size_t>(page - 1)],
+                  (testing::MemoryWindow::PagePlaced{page, images_[static_cast<std::size_t>(page - 1)].size(),
+                                                     row.kept.contains(std::to_string(page) + ".page")}))
+            << "page " << page;
     const auto targets = site_.targets();
     std::vector<std::string> again(targets.begin() + static_cast<std::ptrdiff_t>(before), targets.end());
     std::sort(again.begin(), again.end());

@@ -29,6 +29,12 @@ public:
         GbkText text;
         GbkText caption;
     };
+    struct PagePlaced {
+        int page = 0;
+        std::size_t bytes = 0;
+        bool kept_before = false;
+        bool operator==(const PagePlaced&) const = default;
+    };
 
     GbkText read_text(std::string_view control) override
     {
@@ -93,6 +99,16 @@ public:
         std::lock_guard lock(mutex_);
         return stop_.get_token();
     }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        std::lock_guard lock(mutex_);
+        pages_placed_.push_back({page, bytes, kept_before});
+    }
+    bool shows_cover() override
+    {
+        std::lock_guard lock(mutex_);
+        return shows_cover_;
+    }
 
     // Test side.
     void set_text(std::string_view control, const GbkText& text)
@@ -109,6 +125,18 @@ public:
     {
         std::lock_guard lock(mutex_);
         program_folder_ = folder;
+    }
+    // A window without a cover box (as a terminal's).
+    void set_shows_cover(bool shows)
+    {
+        std::lock_guard lock(mutex_);
+        shows_cover_ = shows;
+    }
+    // The pages the downloads told as placed, in order.
+    std::vector<PagePlaced> pages_placed() const
+    {
+        std::lock_guard lock(mutex_);
+        return pages_placed_;
     }
     // Stops the downloads started so far (download_stop), as a terminal's
     // interrupt does; downloads started after renew_download_stop run on.
@@ -194,6 +222,8 @@ private:
     std::filesystem::path program_folder_;
     std::function<void(std::string_view)> on_read_;
     std::stop_source stop_;
+    std::vector<PagePlaced> pages_placed_;
+    bool shows_cover_ = true;
 };
 
 } // namespace pagora::testing
