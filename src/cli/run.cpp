@@ -16,6 +16,7 @@
 #include "text/text_integer.h"
 #include "ui/controls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto last_word_wait = 500ms;
 constexpr auto end_at_the_latest = 900ms;
 // How often a book's line is drawn again while nothing changes (the rate
-// and the time left move on).
+// and the time left move on), and at most while pages pour in.
 constexpr auto redraw_every = 500ms;
+constexpr auto redraw_at_most_every = 100ms;
 
 enum class Ending { saved, failed, interrupted };
 
@@ -99,8 +101,15 @@ Ending do_book(Core& core, Screen& screen, const std::string& address)
     const auto started = Clock::now();
     on_download_clicked(core.window, core.save_directory);
     std::optional<Clock::time_point> stopped_at;
+    Clock::time_point drawn;
+    bool undrawn = false; // a change not drawn yet, for it came too soon after the last drawing
     for (;;) {
-        book = core.window.wait_for_change(book.changes, stopped_at ? 50ms : redraw_every);
+        auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(stopped_at ? 50ms : redraw_every);
+        if (undrawn)
+            timeout = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     drawn + redraw_at_most_every - Clock::now()),
+                                 1ms, timeout);
+        book = core.window.wait_for_change(book.changes, timeout);
         const Progress progress = progress_of(book, name, page_count, Clock::now() - started);
         if (book.message) {
             const std::string words = gbk_to_utf8(*book.message);
@@ -125,7 +134,11 @@ Ending do_book(Core& core, Screen& screen, const std::string& address)
                 return Ending::interrupted;
             }
         }
-        screen.progress(progress);
+        undrawn = Clock::now() - drawn < redraw_at_most_every;
+        if (!undrawn) {
+            screen.progress(progress);
+            drawn = Clock::now();
+        }
     }
 }
 

@@ -217,7 +217,8 @@ TEST_F(Cli, OutputToAPipeIsPlainLinesWithoutCarriageReturns)
 TEST_F(Cli, OnATerminalTheBooksLineIsRedrawnInPlace)
 {
     Book book("Terminal Book", 6);
-    book.set_image_delay(100ms);
+    // Each page a while after the last, so that each is drawn before the next.
+    book.set_image_delay(300ms);
     // `script` gives the program a terminal of its own and copies what it shows.
     const std::string command = "cd " + shell_quote(folder.string()) + " && env -u DISPLAY COLUMNS=100 script -qec " +
                                 shell_quote(shell_quote(PAGORA_CLI) + " -j 1 " + shell_quote(book.book_address())) +
