@@ -98,7 +98,12 @@ void Screen::redraw(const std::string& line)
 void Screen::end_redrawn_line(bool wipe)
 {
     if (drawn_ == 0) return;
-    if (wipe) terminal::write(Stream::output, "\r" + std::string(static_cast<std::size_t>(drawn_), ' ') + "\r");
+    if (wipe) {
+        // Spaces over the line, between carriage returns.
+        std::string blank(static_cast<std::size_t>(drawn_) + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        terminal::write(Stream::output, blank);
+    }
     else terminal::write(Stream::output, "\n");
     drawn_ = 0;
 }

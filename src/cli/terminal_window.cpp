@@ -24,8 +24,8 @@ void TerminalWindow::write_caption(std::string_view control, const GbkText& capt
 {
     if (control != control::progress_label) return;
     std::lock_guard lock(mutex_);
+    // The bar is written next, after every page: the change is told then.
     book_.placed = read_integer(caption);
-    changed();
 }
 
 void TerminalWindow::write_picture(std::string_view, const Bytes&)
@@ -78,7 +78,7 @@ void TerminalWindow::note_page_placed(int, std::size_t bytes, bool kept_before)
     book_.bytes += bytes;
     if (!kept_before) book_.fetched_bytes += bytes;
     ++book_.pages_placed;
-    changed();
+    // The label and the bar are written next: the change is told with the bar.
 }
 
 void TerminalWindow::begin_book(const GbkText& address)

@@ -46,7 +46,7 @@ public:
         std::uint64_t bytes = 0;        // the images placed
         std::uint64_t fetched_bytes = 0; // of them, fetched by this run
         int pages_placed = 0;
-        std::uint64_t changes = 0; // grows with every change
+        std::uint64_t changes = 0; // grows with every change told: the hint, the bar, the message, a stop
     };
 
     // The next book: its address on the "clipboard", what was told of the

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,13 +135,20 @@ TEST_F(WindowsCli, TwoBooksOneWithAChineseTitleOnAConsole)
         &status);
 
     EXPECT_EQ(status, 0) << shown;
+    // Wine's console adds its own cursor codes and breaks lines at 80
+    // columns: the text is compared without them.
+    std::string text = std::regex_replace(shown, std::regex("\x1b\\[[?0-9;]*[A-Za-z]"), "");
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
     // The last drawing of each book's line, and the summary, in UTF-8.
     const std::string books = windows_path(folder / "books");
-    EXPECT_NE(shown.find("Mountain Notes  3/3 页  100%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("下载完成！  " + books + "\\Mountain Notes\\Mountain Notes.pdf"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("山间小记  2/2 页  100%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("下载完成！  " + books + "\\山间小记\\山间小记.pdf"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("完成 2 本，失败 0 本，跳过 0 本"), std::string::npos) << shown;
+    EXPECT_NE(text.find("Mountain Notes  3/3 页  100%"), std::string::npos) << text;
+    EXPECT_NE(text.find("下载完成！  " + books + "\\Mountain Notes\\Mountain Notes.pdf"), std::string::npos) << text;
+    EXPECT_NE(text.find("山间小记  2/2 页  100%"), std::string::npos) << text;
+    EXPECT_NE(text.find("下载完成！  " + books + "\\山间小记\\山间小记.pdf"), std::string::npos) << text;
+    EXPECT_NE(text.find("完成 2 本，失败 0 本，跳过 0 本"), std::string::npos) << text;
+    // Nothing of the texts came as another code page's bytes or as UTF-16.
+    EXPECT_EQ(shown.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find("?"), std::string::npos) << text;
     expect_pdf(second, folder / "books" / fs::path("山间小记") / fs::path("山间小记.pdf"));
 }
 
