@@ -123,8 +123,10 @@ Ending do_book(Core& core, Screen& screen, const std::string& address)
                 screen.interrupted(progress, words);
                 return Ending::interrupted;
             }
+            // A page that failed for good is told even after an interrupt;
+            // the books after it are skipped then.
             screen.book_failed(progress, words, address);
-            return core.window.stopped() ? Ending::interrupted : Ending::failed;
+            return Ending::failed;
         }
         if (core.window.stopped()) {
             if (!stopped_at) stopped_at = Clock::now();
@@ -167,6 +169,24 @@ int run(const std::vector<std::string>& arguments)
         return all_saved;
     }
 
+    // Every address is had before anything is made or fetched: a list that
+    // cannot be read is a usage error. (An interrupt while standard input is
+    // read ends the program as the system does.)
+    std::vector<std::string> addresses;
+    for (const AddressSource& source : options.sources) {
+        if (source.kind == AddressSource::Kind::address) {
+            addresses.push_back(source.text);
+            continue;
+        }
+        std::string why;
+        const auto list = read_list_file(source.text, why);
+        if (!list) {
+            usage_error_said(texts::unreadable_list(source.text, why));
+            return usage_error;
+        }
+        for (auto& address : addresses_in_list(*list)) addresses.push_back(std::move(address));
+    }
+
     // The folder the books go in; one that cannot be made or written fails
     // each book with the core's words for it.
     std::error_code ignored;
@@ -193,22 +213,6 @@ int run(const std::vector<std::string>& arguments)
         }).detach();
     });
 
-    // Every address is had before anything is fetched: a list that cannot be
-    // read is a usage error.
-    std::vector<std::string> addresses;
-    for (const AddressSource& source : options.sources) {
-        if (source.kind == AddressSource::Kind::address) {
-            addresses.push_back(source.text);
-            continue;
-        }
-        std::string why;
-        const auto list = read_list_file(source.text, why);
-        if (!list) {
-            usage_error_said(texts::unreadable_list(source.text, why));
-            return usage_error;
-        }
-        for (auto& address : addresses_in_list(*list)) addresses.push_back(std::move(address));
-    }
     const std::vector<std::string> books = without_repeats(addresses);
 
     Screen screen(options.quiet);

@@ -362,8 +362,10 @@ TEST_F(Cli, AUsageErrorSaysWhyShowsTheUsageAndFetchesNothing)
         {{"-x", book.book_address()}, "pagora-cli：未知选项 -x"},
         {{"-j", "many", book.book_address()}, "pagora-cli：-j 的值不是整数：many"},
         {{book.book_address(), "-o"}, "pagora-cli：选项 -o 需要一个值"},
-        // A list that cannot be read stops the run before any book.
-        {{book.book_address(), "-i", "missing.txt"}, "pagora-cli：无法读取地址列表 missing.txt（文件不存在）"},
+        // A list that cannot be read stops the run before any book, and
+        // before the output folder is made.
+        {{"-o", "made", book.book_address(), "-i", "missing.txt"},
+         "pagora-cli：无法读取地址列表 missing.txt（文件不存在）"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row.arguments));
@@ -376,7 +378,7 @@ TEST_F(Cli, AUsageErrorSaysWhyShowsTheUsageAndFetchesNothing)
         EXPECT_TRUE(lines[2].starts_with("用法：pagora-cli [选项] 地址...")) << finished.err;
     }
     EXPECT_TRUE(book.targets().empty()) << ::testing::PrintToString(book.targets());
-    EXPECT_EQ(files_in(folder), 1u) << "only the test's own stderr.txt";
+    EXPECT_EQ(files_in(folder), 1u) << "only the test's own stderr.txt, no output folder";
 }
 
 TEST_F(Cli, HelpAndVersion)
