@@ -233,6 +233,31 @@ TEST_F(Cli, OnATerminalTheBooksLineIsRedrawnInPlace)
     EXPECT_NE(shown.find("完成 1 本，失败 0 本，跳过 0 本"), std::string::npos) << shown;
 }
 
+// A terminal whose locale is not UTF-8 gets the texts in its own encoding:
+// here GB18030, from a locale made for the test (LOCPATH).
+TEST_F(Cli, OnATerminalTheTextsComeInTheTerminalsEncoding)
+{
+    Book book("灯塔", 2);
+    const fs::path locales = folder / "locales";
+    fs::create_directories(locales);
+    int made = -1;
+    run_command("localedef -i zh_CN -f GB18030 " + shell_quote((locales / "zh_CN.GB18030").string()) + " 2>&1", &made);
+    ASSERT_EQ(made, 0) << "localedef could not make zh_CN.GB18030 (the Debian package locales)";
+    const std::string command = "cd " + shell_quote(folder.string()) + " && env -u DISPLAY LOCPATH=" +
+                                shell_quote(locales.string()) + " LC_ALL=zh_CN.GB18030 script -qec " +
+                                shell_quote(shell_quote(PAGORA_CLI) + " " + shell_quote(book.book_address())) +
+                                " /dev/null";
+    int status = -1;
+    const std::string shown = run_command(command, &status);
+
+    EXPECT_EQ(status, 0) << shown;
+    // "灯塔  2/2 页" and "下载完成！" in GB18030, none of them in UTF-8.
+    EXPECT_NE(shown.find("\xB5\xC6\xCB\xFE  2/2 \xD2\xB3"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("下载完成！"), std::string::npos) << "UTF-8 on a GB18030 terminal";
+    EXPECT_EQ(shown.find("灯塔"), std::string::npos) << "UTF-8 on a GB18030 terminal";
+}
+
 // Killed half way (SIGKILL: nothing to tidy up) and run again: every image
 // comes whole from the site once in all; only the pages on the wire at the
 // kill are asked for twice.
