@@ -14,6 +14,8 @@ packages=(
   libjpeg-dev libpng-dev libwebp-dev
   # tests
   googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf
+  bsdutils # script: a terminal for pagora-cli's tests
+  locales # a GB18030 locale made for pagora-cli's test of the terminal's encoding
   # page formats: bodies made with cwebp and ImageMagick, pages rendered with pdftoppm
   webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick

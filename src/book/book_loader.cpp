@@ -57,6 +57,12 @@ public:
     {
         if (is_newest()) window_.show_message(text, caption);
     }
+    std::stop_token download_stop() override { return window_.download_stop(); }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        if (is_newest()) window_.note_page_placed(page, bytes, kept_before);
+    }
+    bool shows_cover() override { return window_.shows_cover(); }
 
 private:
     Window& window_;
@@ -125,6 +131,8 @@ void fill_in_book(Window& window)
                       cut_from_source(window, book_page::folder_left, book_page::folder_right) +
                           book_page::image_folder);
 
+    // A window without a cover box (a terminal's) spares the site the request.
+    if (!window.shows_cover()) return;
     const GbkText folder = cut_from_source(window, book_page::folder_left, book_page::folder_right);
     window.write_picture(control::cover_box, fetch_bytes(folder + book_page::cover_image));
 }
@@ -223,6 +231,12 @@ void BookLoads::end(std::uint64_t load)
     if (load == newest_) newest_ended_ = true;
     --running_;
     ended_.notify_all();
+}
+
+bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(loads.mutex_);
+    return loads.ended_.wait_for(lock, timeout, [&] { return loads.newest_ended_; });
 }
 
 bool BookLoads::is_newest(std::uint64_t load) const

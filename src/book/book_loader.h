@@ -25,8 +25,8 @@ public:
     bool is_newest(std::uint64_t load) const;
 
 private:
-    // The waits of the tests (book/book_loads_for_tests.h).
     friend bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout);
+    // The wait of the tests (book/book_loads_for_tests.h).
     friend bool wait_until_no_load_runs(BookLoads& loads, std::chrono::milliseconds timeout);
 
     mutable std::mutex mutex_;
@@ -35,6 +35,10 @@ private:
     bool newest_ended_ = true;
     int running_ = 0;
 };
+
+// Waits until the newest load has ended; false on time-out. For a front end
+// with no event loop to come back to (the terminal's), and for the tests.
+bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout);
 
 // Handler of the double-click on the book address box. On the window's thread
 // it pastes the clipboard's address into the box and shows the grey hint

@@ -16,7 +16,8 @@ int connection_count(const GbkText& text)
 
 // The transfer of one fetcher as fetch_page sees it while it fetches one
 // page: every request waits for room on the wire first, and its answer moves
-// the limit. A first request that finds the download stopping is not sent.
+// the limit. A first request that finds the download stopping is not sent,
+// nor any request once stop() was called.
 class PageFetchers::Gate final : public PageTransfer {
 public:
     Gate(PageFetchers& owner, PageTransfer& transfer, int page) : owner_(owner), transfer_(transfer), page_(page) {}
@@ -83,6 +84,16 @@ bool PageFetchers::wants_page() const
 {
     std::lock_guard lock(mutex_);
     return wants_page_locked();
+}
+
+void PageFetchers::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        no_more_starts_ = true;
+        halted_ = true;
+    }
+    changed_.notify_all();
 }
 
 void PageFetchers::hand(int page, const GbkText& address)
@@ -205,11 +216,10 @@ bool PageFetchers::enter(int page, bool first_try, unsigned& generation)
 {
     std::unique_lock lock(mutex_);
     waiting_.insert(page);
-    changed_.wait(lock, [&] {
-        return (first_try && no_more_starts_) || (on_the_wire_ < limit_ && *waiting_.begin() == page);
-    });
+    const auto refused = [&] { return (first_try && no_more_starts_) || halted_; };
+    changed_.wait(lock, [&] { return refused() || (on_the_wire_ < limit_ && *waiting_.begin() == page); });
     waiting_.erase(page);
-    if (first_try && no_more_starts_) {
+    if (refused()) {
         lock.unlock();
         changed_.notify_all(); // the next waiting page may be first now
         return false;

@@ -83,6 +83,10 @@ public:
     // wants_page() when `more_to_hand`, or, for a page not handed, until a
     // page failed for good.
     Wakeup wait_for(int page, bool handed, bool more_to_hand);
+    // No request starts any more, not even another try of a page in flight:
+    // those pages end as not_started, the requests on the wire finish and
+    // their pages are kept. May be called from any thread.
+    void stop();
     // Ends the fetchers as the destructor does; then, of the pages that failed
     // for good, the lowest and why.
     std::optional<std::pair<int, PageFailure>> finish();
@@ -122,6 +126,7 @@ private:
     bool fetchers_leave_ = false; // the fetchers end once the queue is empty
     int wanted_ = 1;              // the page the worker waits for: its body is kept in memory
     std::optional<std::pair<int, PageFailure>> lowest_failure_;
+    bool halted_ = false;         // stop(): no further try either
 
     int limit_;             // requests on the wire at most
     int on_the_wire_ = 0;

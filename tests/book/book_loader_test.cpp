@@ -423,6 +423,26 @@ TEST_F(BookLoading, TheCoverIsWhateverTheServerAnswers)
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of(FakeBookSite::not_found_page));
 }
 
+// A window without a cover box (a terminal's): the book is filled in and its
+// folder made, and page 1 is not asked for until the download wants it.
+TEST_F(BookLoading, AWindowThatShowsNoCoverGetsTheBookWithoutTheCoversRequest)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    window_.set_shows_cover(false);
+
+    load(site.book_address());
+
+    EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
+    EXPECT_EQ(window_.read_text(control::page_count_box), GbkText("12"));
+    EXPECT_EQ(window_.read_text(control::image_base_box), GbkText(site.url("/book/files/mobile/")));
+    EXPECT_TRUE(window_.cue(control::title_box).empty());
+    EXPECT_TRUE(window_.writes_to(control::cover_box).empty());
+    EXPECT_EQ(site.targets(), std::vector<std::string>{"/book/38907795.html"});
+    EXPECT_TRUE(fs::is_directory(base_ / fs::path(u8"海边的灯塔 第三期")));
+}
+
 // A title from a web page names one folder inside the program's folder, never
 // a place outside it; the title box keeps the title as the page gave it.
 TEST_F(BookLoading, HostileTitlesStayInsideTheProgramFolder)

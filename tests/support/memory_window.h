@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
     struct Message {
         GbkText text;
         GbkText caption;
+    };
+    struct PagePlaced {
+        int page = 0;
+        std::size_t bytes = 0;
+        bool kept_before = false;
+        bool operator==(const PagePlaced&) const = default;
     };
 
     GbkText read_text(std::string_view control) override
@@ -87,6 +94,21 @@ public:
         messages_.push_back({text, caption});
         message_shown_.notify_all();
     }
+    std::stop_token download_stop() override
+    {
+        std::lock_guard lock(mutex_);
+        return stop_.get_token();
+    }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        std::lock_guard lock(mutex_);
+        pages_placed_.push_back({page, bytes, kept_before});
+    }
+    bool shows_cover() override
+    {
+        std::lock_guard lock(mutex_);
+        return shows_cover_;
+    }
 
     // Test side.
     void set_text(std::string_view control, const GbkText& text)
@@ -103,6 +125,26 @@ public:
     {
         std::lock_guard lock(mutex_);
         program_folder_ = folder;
+    }
+    // A window without a cover box (as a terminal's).
+    void set_shows_cover(bool shows)
+    {
+        std::lock_guard lock(mutex_);
+        shows_cover_ = shows;
+    }
+    // The pages the downloads told as placed, in order.
+    std::vector<PagePlaced> pages_placed() const
+    {
+        std::lock_guard lock(mutex_);
+        return pages_placed_;
+    }
+    // Stops the downloads started so far (download_stop), as a terminal's
+    // interrupt does; downloads started after renew_download_stop run on.
+    void stop_downloads() { download_stop_source().request_stop(); }
+    void renew_download_stop()
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = {};
     }
     // Called at the start of every read_text, outside the window's lock.
     void on_read(std::function<void(std::string_view control)> hook)
@@ -161,6 +203,12 @@ public:
     }
 
 private:
+    std::stop_source download_stop_source()
+    {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable message_shown_;
     std::map<std::string, GbkText> texts_;
@@ -173,6 +221,9 @@ private:
     GbkText clipboard_;
     std::filesystem::path program_folder_;
     std::function<void(std::string_view)> on_read_;
+    std::stop_source stop_;
+    std::vector<PagePlaced> pages_placed_;
+    bool shows_cover_ = true;
 };
 
 } // namespace pagora::testing
