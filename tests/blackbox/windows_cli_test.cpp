@@ -65,11 +65,17 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test stage gives a prepared Wine prefix";
+        end_wine();
         folder = fs::path(BLACKBOX_OUTPUT_DIR) / "cli" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::copy_file(PAGORA_WINDOWS_CLI, folder / "pagora-cli.exe");
     }
+
+    // Wine's server and desktop process, started here without a display,
+    // must not serve the next program, which may need one.
+    void TearDown() override { end_wine(); }
+    static void end_wine() { run_command("wineserver -k; wineserver -w"); }
 
     // The folder as the program sees it under Wine: drive Z: is "/".
     std::string windows_path(const fs::path& path) const
