@@ -10,6 +10,10 @@ set(pagora_icon_source ${PROJECT_SOURCE_DIR}/packaging/icons/org.example.Pagora)
 set(PAGORA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS pagora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The terminal program beside the window's, in the same package.
+if(TARGET pagora-cli)
+  install(TARGETS pagora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PAGORA_PACKAGING_DIR}/${PAGORA_APP_ID}.metainfo.xml
@@ -32,17 +36,25 @@ install(FILES ${PAGORA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCD
 set(PAGORA_DEBIAN_REVISION 1)
 set(PAGORA_PACKAGE_VERSION ${PROJECT_VERSION}-${PAGORA_DEBIAN_REVISION})
 set(pagora_doc_dir ${PROJECT_BINARY_DIR}/packaging)
-configure_file(${PAGORA_PACKAGING_DIR}/pagora.1 ${pagora_doc_dir}/pagora.1 @ONLY)
+set(pagora_manual_pages pagora.1)
+if(TARGET pagora-cli)
+  list(APPEND pagora_manual_pages pagora-cli.1)
+endif()
+foreach(page ${pagora_manual_pages})
+  configure_file(${PAGORA_PACKAGING_DIR}/${page} ${pagora_doc_dir}/${page} @ONLY)
+endforeach()
 configure_file(${PAGORA_PACKAGING_DIR}/changelog ${pagora_doc_dir}/changelog.Debian COPYONLY)
-foreach(doc pagora.1 changelog.Debian)
+foreach(doc ${pagora_manual_pages} changelog.Debian)
   add_custom_command(OUTPUT ${pagora_doc_dir}/${doc}.gz
                      COMMAND gzip -9nkf ${doc}
                      WORKING_DIRECTORY ${pagora_doc_dir}
                      DEPENDS ${pagora_doc_dir}/${doc} VERBATIM)
 endforeach()
+list(TRANSFORM pagora_manual_pages APPEND .gz OUTPUT_VARIABLE pagora_manual_pages_gz)
+list(TRANSFORM pagora_manual_pages_gz PREPEND ${pagora_doc_dir}/)
 add_custom_target(pagora-docs ALL
-                  DEPENDS ${pagora_doc_dir}/pagora.1.gz ${pagora_doc_dir}/changelog.Debian.gz)
-install(FILES ${pagora_doc_dir}/pagora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+                  DEPENDS ${pagora_manual_pages_gz} ${pagora_doc_dir}/changelog.Debian.gz)
+install(FILES ${pagora_manual_pages_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${pagora_doc_dir}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PAGORA_PACKAGING_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pagora)
@@ -58,7 +70,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "save an online flipbook as one PDF")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pagora fetches the page images of an online flipbook, a book or magazine\n"
     "published as a series of page images, and writes them into one PDF file,\n"
-    "one image per page.")
+    "one image per page.\n"
+    "\n"
+    "The package holds the program with its window, pagora, and pagora-cli,\n"
+    "which saves many books in one go from a terminal or a script, without a\n"
+    "display.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the download path against plain libcurl and against curl plus
-# img2pdf, then over a real web server and a real link (as root); prints
+# img2pdf, then over a real web server and a real link (as root), and
+# pagora-cli on ten books over the same link beside curl -Z; prints
 # Markdown tables. Not a test: nothing here passes or fails.
 #   ./scripts/bench.sh [PAGES [REPETITIONS]]              (default 200 pages, 5 runs each)
 #   ./scripts/bench.sh --link-only [PAGES [REPETITIONS]]  (only the rows over the link)
@@ -16,7 +17,7 @@ fi
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPAGORA_BUILD_BENCH=ON -DPAGORA_BUILD_TESTS=OFF -DPAGORA_BUILD_APP=OFF >&2
-cmake --build "$build" -j"$(nproc)" --target pagora_bench >&2
+cmake --build "$build" -j"$(nproc)" --target pagora_bench pagora-cli >&2
 
 # The generated book is kept between runs: making it takes a few seconds.
 book="$build/bench-book"
@@ -27,3 +28,4 @@ elif [ ! -f "$book/files/mobile/$pages.jpg" ]; then
     "$build/bench/pagora_bench" make-book "$book" "$pages" >&2
 fi
 ./scripts/bench-link.sh "$build/bench/pagora_bench" "$book" "$pages" "$repetitions"
+./scripts/bench-cli-link.sh "$build/bench/pagora_bench" "$build/src/cli/pagora-cli" "$book" "$pages" "$repetitions"

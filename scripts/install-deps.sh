@@ -14,9 +14,14 @@ packages=(
   libjpeg-dev libpng-dev libwebp-dev
   # tests
   googletest libgtest-dev libcpp-httplib-dev libssl-dev qpdf
+  bsdutils # script: a terminal for pagora-cli's tests
+  locales # a GB18030 locale made for pagora-cli's test of the terminal's encoding
   # page formats: bodies made with cwebp and ImageMagick, pages rendered with pdftoppm
   webp poppler-utils
   xvfb xauth xdotool xclip x11-utils imagemagick
+  # the window as a screen reader sees it: a session bus, the accessibility bus
+  # and Debian's Python bindings to read it
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   # packaging: desktop entry and metainfo checks, icon rendering, .deb dependencies,
   # Debian's package checker, the copyright file's parser, the manual page check

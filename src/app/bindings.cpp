@@ -13,6 +13,8 @@ void bind_handlers(MainWindow& main_window, QtWindow& window, SaveDirectory& sav
 {
     QObject::connect(&main_window, &MainWindow::bookAddressDoubleClicked, &main_window,
                      [&window, &save_directory, &loads] { on_book_address_double_clicked(window, save_directory, loads); });
+    QObject::connect(&main_window, &MainWindow::bookAddressEntered, &main_window,
+                     [&window, &save_directory, &loads] { on_book_address_entered(window, save_directory, loads); });
     QObject::connect(&main_window, &MainWindow::downloadClicked, &main_window,
                      [&window, &save_directory] { on_download_clicked(window, save_directory); });
     QObject::connect(&main_window, &MainWindow::homepageClicked, &main_window,

@@ -3,8 +3,12 @@
 #include "app/edit_boxes.h"
 #include "book/site.h"
 #include "text/gbk_text.h"
+#include "ui/accessible_texts.h"
 #include "ui/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -59,6 +63,17 @@ GbkLineEdit* add_line_box(QWidget* parent, std::string_view name, QRect geometry
     return box;
 }
 
+// The label names the box made right after it: a screen reader says the
+// label's text for the box, and the two are tied by a labelled-by relation.
+// Made in this order, the label comes before its box for a screen reader too.
+GbkLineEdit* add_labelled_box(QWidget* parent, QLabel* label, std::string_view name, QRect geometry,
+                              Border border, QColor background)
+{
+    auto* box = add_line_box(parent, name, geometry, Qt::AlignHCenter, border, background);
+    label->setBuddy(box);
+    return box;
+}
+
 QPushButton* add_button(QWidget* parent, std::string_view name, QRect geometry, const char* caption)
 {
     auto* button = place<QPushButton>(parent, name, geometry);
@@ -73,12 +88,14 @@ QPushButton* add_button(QWidget* parent, std::string_view name, QRect geometry, 
 void add_book_boxes(QWidget* window)
 {
     namespace c = control;
-    add_label(window, c::label_book_page, {144, 8, 48, 32}, "书籍页：");
-    auto* book_address = add_line_box(window, c::book_address_box, {192, 8, 200, 32}, Qt::AlignHCenter,
-                                      Border::sunken, Qt::white);
+    auto* book_address_caption = add_label(window, c::label_book_page, {144, 8, 48, 32}, "书籍页：");
+    auto* book_address = add_labelled_box(window, book_address_caption, c::book_address_box, {192, 8, 200, 32},
+                                          Border::sunken, Qt::white);
     book_address->write_gbk(GbkText(site::sample_book_address));
-    add_label(window, c::label_title, {392, 3, 40, 40}, "书名：");
-    add_line_box(window, c::title_box, {432, 7, 192, 32}, Qt::AlignHCenter, Border::single_line, light_grey);
+    // The double-click cannot be made by a screen reader: it says how a book is loaded.
+    book_address->setAccessibleDescription(qstring(accessible::book_address_description));
+    auto* title_caption = add_label(window, c::label_title, {392, 3, 40, 40}, "书名：");
+    add_labelled_box(window, title_caption, c::title_box, {432, 7, 192, 32}, Border::single_line, light_grey);
 }
 
 // The cover: a box in a frame, the picture stretched to the box.
@@ -87,6 +104,7 @@ void add_cover(QWidget* window)
     auto* cover_frame = place<QLabel>(window, control::cover_frame, {16, 8, 128, 168});
     cover_frame->setFrameShape(QFrame::NoFrame);
     auto* cover = place<QLabel>(cover_frame, control::cover_box, {0, 0, 116, 160});
+    cover->setAccessibleName(qstring(accessible::cover_name));
     cover->setFrameShape(QFrame::Box);
     cover->setLineWidth(1);
     cover->setScaledContents(true); // stretched to the box, proportions not kept
@@ -99,8 +117,8 @@ void add_progress_row(QWidget* window)
     namespace c = control;
     auto* thread_caption = add_label(window, c::label_thread_count, {148, 61, 48, 24}, "线程数：");
     thread_caption->setAttribute(Qt::WA_TranslucentBackground);
-    auto* thread_count = add_line_box(window, c::thread_count_box, {193, 61, 24, 24}, Qt::AlignHCenter,
-                                      Border::single_line, Qt::white);
+    auto* thread_count = add_labelled_box(window, thread_caption, c::thread_count_box, {193, 61, 24, 24},
+                                          Border::single_line, Qt::white);
     thread_count->write_gbk("10"_gbk);
 
     auto* progress = place<QProgressBar>(window, c::progress_bar, {222, 59, 234, 32});
@@ -108,14 +126,17 @@ void add_progress_row(QWidget* window)
     progress->setValue(0);
     progress->setOrientation(Qt::Horizontal);
     progress->setTextVisible(false);
+    progress->setAccessibleName(qstring(accessible::progress_bar_name)); // its value is the percentage
     // Drawn in blocks, not as a smooth bar.
     progress->setStyleSheet(QStringLiteral("QProgressBar { border: 1px inset #a0a0a0; background: white; }"
                                            "QProgressBar::chunk { background: #06b025; width: 8px; margin: 2px 1px; }"));
 
-    add_label(window, c::label_page_count, {458, 58, 30, 32}, "页数：");
-    add_line_box(window, c::page_count_box, {493, 59, 27, 32}, Qt::AlignHCenter, Border::sunken, light_grey);
+    auto* page_count_caption = add_label(window, c::label_page_count, {458, 58, 30, 32}, "页数：");
+    add_labelled_box(window, page_count_caption, c::page_count_box, {493, 59, 27, 32}, Border::sunken, light_grey);
     add_label(window, c::label_done, {520, 64, 56, 24}, "下载完成：");
+    // The page counter reads as the number it shows, and says what it counts.
     auto* progress_label = add_label(window, c::progress_label, {576, 60, 32, 28}, "");
+    progress_label->setAccessibleDescription(qstring(accessible::progress_label_description));
     progress_label->setAlignment(Qt::AlignCenter);
     progress_label->setAutoFillBackground(true);
     QPalette white_background = progress_label->palette();
@@ -133,7 +154,19 @@ void add_hand_over_boxes(QWidget* window)
     source->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     source->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     source->setTabChangesFocus(true);
-    add_line_box(window, control::image_base_box, {192, 288, 440, 40}, Qt::AlignLeft, Border::sunken, Qt::white);
+    source->setAccessibleName(qstring(accessible::source_box_name));
+    auto* image_base =
+        add_line_box(window, control::image_base_box, {192, 288, 440, 40}, Qt::AlignLeft, Border::sunken, Qt::white);
+    image_base->setAccessibleName(qstring(accessible::image_base_box_name));
+}
+
+// A screen reader takes the main window for a window (a frame), not for a
+// pane inside one.
+QAccessibleInterface* main_window_accessible(const QString& class_name, QObject* object)
+{
+    if (class_name == QLatin1String(MainWindow::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
@@ -143,6 +176,10 @@ MainWindow::MainWindow(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint)
 {
+    [[maybe_unused]] static const bool accessible_as_window = [] {
+        QAccessible::installFactory(main_window_accessible);
+        return true;
+    }();
     setWindowTitle(QStringLiteral("Pagora 图书杂志下载@By：1.02"));
     // Without a frame the client area is the whole window; once the window
     // manager reports its frame, fit_outer_size takes the frame off.
@@ -166,8 +203,9 @@ void MainWindow::build_controls()
                                           c::source_box,       c::image_base_box};
     for (std::size_t i = 1; i < std::size(tab_cycle); ++i) setTabOrder(control(tab_cycle[i - 1]), control(tab_cycle[i]));
 
-    connect(static_cast<GbkLineEdit*>(control(c::book_address_box)), &GbkLineEdit::doubleClicked, this,
-            &MainWindow::bookAddressDoubleClicked);
+    auto* book_address = static_cast<GbkLineEdit*>(control(c::book_address_box));
+    connect(book_address, &GbkLineEdit::doubleClicked, this, &MainWindow::bookAddressDoubleClicked);
+    connect(book_address, &GbkLineEdit::returnPressed, this, &MainWindow::bookAddressEntered);
     connect(download, &QPushButton::clicked, this, &MainWindow::downloadClicked);
     connect(homepage, &QPushButton::clicked, this, &MainWindow::homepageClicked);
 }
@@ -227,6 +265,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
+    }
+    // Enter presses the button that has the focus, as Space does; neither
+    // button is the window's default, so Enter elsewhere presses none.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()); button && isAncestorOf(button)) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

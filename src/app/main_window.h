@@ -11,7 +11,8 @@ class GbkLineEdit;
 // The program's only window: fixed at 641 x 213 outside (frame and title bar
 // included), centred on the screen when first shown, with the eighteen controls
 // of controls.h as children whose object names are the control names. Esc
-// closes it from any control.
+// closes it from any control; Enter presses the focused button. Every control
+// is named for a screen reader, Tab goes in reading order.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
 
 signals:
     void bookAddressDoubleClicked();
+    // Enter in the book address box.
+    void bookAddressEntered();
     void downloadClicked();
     void homepageClicked();
     // The window was closed (close button, Alt+F4, Esc).

@@ -3,6 +3,7 @@
 #include "app/edit_boxes.h"
 #include "app/main_window.h"
 #include "text/codepage.h"
+#include "ui/controls.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -91,6 +92,12 @@ void QtWindow::write_picture(std::string_view control, const Bytes& image)
         if (label == nullptr) return;
         if (decoded->isNull()) label->clear();
         else label->setPixmap(QPixmap::fromImage(*decoded));
+        // A screen reader hears which book the cover is of: the title the
+        // load has just written, or nothing once the cover is gone.
+        if (name == control::cover_box) {
+            auto* title = qobject_cast<GbkLineEdit*>(find(control::title_box));
+            label->setAccessibleDescription(decoded->isNull() || title == nullptr ? QString() : title->text());
+        }
     });
 }
 
@@ -144,6 +151,9 @@ void QtWindow::show_message(const GbkText& text, const GbkText& caption)
         QObject::connect(box, &QMessageBox::finished, box, [done] { done(); });
         QObject::connect(box, &QObject::destroyed, [done] { done(); });
         box->show();
+        // The box takes the keyboard focus, so a screen reader reads it and
+        // Enter closes it.
+        box->activateWindow();
     });
 }
 

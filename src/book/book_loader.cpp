@@ -78,6 +78,12 @@ public:
     {
         return window_.run_on_window_thread(work);
     }
+    std::stop_token download_stop() override { return window_.download_stop(); }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        if (is_newest()) window_.note_page_placed(page, bytes, kept_before);
+    }
+    bool shows_cover() override { return window_.shows_cover(); }
 
 private:
     Window& window_;
@@ -147,6 +153,8 @@ void fill_in_book(Window& window)
                       cut_from_source(window, book_page::folder_left, book_page::folder_right) +
                           book_page::image_folder);
 
+    // A window without a cover box (a terminal's) spares the site the request.
+    if (!window.shows_cover()) return;
     const GbkText folder = cut_from_source(window, book_page::folder_left, book_page::folder_right);
     window.write_picture(control::cover_box, fetch_bytes(folder + book_page::cover_image));
 }
@@ -217,6 +225,42 @@ void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, c
     }
 }
 
+// The load of the address the book address box holds: the hint at once,
+// the rest on a load thread of its own.
+void end_load_out_of_memory(Window& window, BookLoads& loads, std::uint64_t load)
+{
+    loads.end(load);
+    try {
+        window.write_cue(control::title_box, user_text(UserText::not_loaded) + user_text(UserText::out_of_memory));
+    } catch (...) {
+    }
+}
+
+void load_address_in_box(Window& window, SaveDirectory& save_directory, BookLoads& loads, std::uint64_t load)
+{
+    bool handed_on = false; // to the load thread, or run here: it ends the load
+    try {
+        const GbkText address = window.read_text(control::book_address_box);
+        window.write_cue(control::title_box, user_text(UserText::loading));
+
+        // The fetches can take minutes against a slow server: they run on a
+        // thread of their own, so the window goes on answering (and closing)
+        // meanwhile.
+        auto run = [&window, &save_directory, &loads, address, load] {
+            run_load(window, save_directory, loads, address, load);
+        };
+        handed_on = spawn_thread(run) != std::thread::id();
+        // Without a thread the load runs here, as it would have to.
+        if (!handed_on) {
+            handed_on = true;
+            run();
+        }
+    } catch (...) {
+        // No memory for the load's start: it ends here and says so.
+        if (!handed_on) end_load_out_of_memory(window, loads, load);
+    }
+}
+
 } // namespace
 
 std::uint64_t BookLoads::begin()
@@ -235,6 +279,12 @@ void BookLoads::end(std::uint64_t load)
     ended_.notify_all();
 }
 
+bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(loads.mutex_);
+    return loads.ended_.wait_for(lock, timeout, [&] { return loads.newest_ended_; });
+}
+
 bool BookLoads::is_newest(std::uint64_t load) const
 {
     std::lock_guard lock(mutex_);
@@ -245,33 +295,19 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
 {
     // From here on an older load still under way writes nothing more.
     const std::uint64_t load = loads.begin();
-    bool handed_on = false; // to the load thread, or run here: it ends the load
     try {
         window.write_text(control::book_address_box, window.clipboard_text());
-        const GbkText address = window.read_text(control::book_address_box);
-        window.write_cue(control::title_box, user_text(UserText::loading));
-
-        // The fetches can take minutes against a slow server: they run on a
-        // thread of their own, so the window goes on answering (and closing)
-        // meanwhile.
-        auto run = [&window, &save_directory, &loads, address, load] {
-            run_load(window, save_directory, loads, address, load);
-        };
-        handed_on = spawn_thread(run) != std::thread::id();
-        // Without a thread the load runs here, as it would have to.
-        if (!handed_on) {
-            handed_on = true;
-            run();
-        }
     } catch (...) {
-        // No memory for the load's start: it ends here and says so.
-        if (!handed_on) loads.end(load);
-        try {
-            window.write_cue(control::title_box,
-                             user_text(UserText::not_loaded) + user_text(UserText::out_of_memory));
-        } catch (...) {
-        }
+        // No memory for the paste: the load ends here and says so.
+        end_load_out_of_memory(window, loads, load);
+        return;
     }
+    load_address_in_box(window, save_directory, loads, load);
+}
+
+void on_book_address_entered(Window& window, SaveDirectory& save_directory, BookLoads& loads)
+{
+    load_address_in_box(window, save_directory, loads, loads.begin());
 }
 
 } // namespace pagora

@@ -11,7 +11,8 @@
 
 namespace pagora {
 
-// The book loads of one window. Every double-click begins a load with a new
+// The book loads of one window. Every double-click or Enter in the book
+// address box begins a load with a new
 // number, on the window's thread; only the newest load writes to the window
 // and sets the output folder, and whether it is the newest is asked on the
 // window's thread at each write (Window::run_on_window_thread), so an older
@@ -27,8 +28,8 @@ public:
     bool is_newest(std::uint64_t load) const;
 
 private:
-    // The waits of the tests (book/book_loads_for_tests.h).
     friend bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout);
+    // The wait of the tests (book/book_loads_for_tests.h).
     friend bool wait_until_no_load_runs(BookLoads& loads, std::chrono::milliseconds timeout);
 
     mutable std::mutex mutex_;
@@ -38,6 +39,10 @@ private:
     int running_ = 0;
 };
 
+// Waits until the newest load has ended; false on time-out. For a front end
+// with no event loop to come back to (the terminal's), and for the tests.
+bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout);
+
 // Handler of the double-click on the book address box. On the window's thread
 // it pastes the clipboard's address into the box and shows the grey hint
 // "正在载入…" in the title box; then it returns at once, and a load thread of
@@ -46,6 +51,11 @@ private:
 // and creates the output folder. The window, the folder and the loads must
 // outlive the load thread.
 void on_book_address_double_clicked(Window& window, SaveDirectory& save_directory, BookLoads& loads);
+
+// Handler of Enter in the book address box: loads the address the box holds
+// (typed or pasted by the user) exactly as the double-click does after its
+// paste.
+void on_book_address_entered(Window& window, SaveDirectory& save_directory, BookLoads& loads);
 
 // The places on a load's thread where memory is taken (allocation_point).
 // Running out of it there ends the load with the hint "未能载入：内存不足".

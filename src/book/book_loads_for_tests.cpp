@@ -2,12 +2,6 @@
 
 namespace pagora {
 
-bool wait_for_newest_load(BookLoads& loads, std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(loads.mutex_);
-    return loads.ended_.wait_for(lock, timeout, [&] { return loads.newest_ended_; });
-}
-
 bool wait_until_no_load_runs(BookLoads& loads, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(loads.mutex_);

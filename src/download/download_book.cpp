@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace pagora {
@@ -138,6 +139,10 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // So many pages in flight at once, each over a connection of its own kept
     // from page to page; with 1, one connection and one page after another.
     PageFetchers fetchers(connection_count(window.read_text(control::thread_count_box)), store);
+    // A stop from the window (a terminal's interrupt) starts no new request;
+    // the loop below then ends as it does when a page fails.
+    const std::stop_token stop = window.download_stop();
+    const std::stop_callback stop_fetchers(stop, [&fetchers] { fetchers.stop(); });
 
     // The pages taken in hand and not placed yet: each was either handed to
     // the fetchers or found on disk, kept by an earlier download.
@@ -182,7 +187,14 @@ void download_book(Window& window, SaveDirectory& save_directory)
             }
         }
         const auto it = pending.find(page);
+        if (it == pending.end()) {
+            // Never taken in hand: no page starts any more (one failed for
+            // good, or the download was stopped).
+            cut_short_at = page;
+            break;
+        }
         const GbkText address = it->second.address;
+        const bool kept_before = it->second.on_disk;
         pending.erase(it);
 
         std::optional<Bytes> kept;
@@ -214,6 +226,7 @@ void download_book(Window& window, SaveDirectory& save_directory)
             failure = PageFailure::of_image(problem);
             store.forget(page); // kept as it arrived, but no page can be made of it
         }
+        if (placed) window.note_page_placed(page, kept->size(), kept_before);
         kept.reset(); // in the document now, or of no use
         if (!placed) failed_page = page;
         if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
@@ -234,6 +247,11 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // any more. When the loop stopped at a page that was not asked for, the
     // message names the lowest that failed.
     const auto lowest_failure = fetchers.finish();
+    if (cut_short_at != 0 && !lowest_failure && stop.stop_requested()) {
+        // Nothing failed: the pages fetched stay kept for the next download.
+        window.show_message(interrupted, caption);
+        return;
+    }
     if (cut_short_at != 0) {
         failed_page = lowest_failure ? lowest_failure->first : cut_short_at;
         if (lowest_failure) failure = lowest_failure->second;

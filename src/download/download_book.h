@@ -65,6 +65,8 @@ GbkText failed_out_of_memory();
 GbkText failed_internally();
 // "下载失败：无法启动下载": no thread could be started for the download.
 GbkText failed_to_start();
+// 下载已中断: the window's download_stop() ended the download before its end.
+inline const GbkText& interrupted = user_text(UserText::download_interrupted);
 } // namespace download_texts
 
 } // namespace pagora

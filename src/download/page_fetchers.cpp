@@ -75,6 +75,17 @@ bool PageFetchers::wants_page() const
     return wants_page_locked();
 }
 
+void PageFetchers::stop() noexcept
+{
+    {
+        std::lock_guard lock(mutex_);
+        no_more_starts_ = true;
+        end_pauses_locked();
+    }
+    gate_.stop();
+    changed_.notify_all();
+}
+
 void PageFetchers::hand(int page, const GbkText& address, bool body_wanted)
 {
     Job next;

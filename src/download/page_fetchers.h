@@ -95,6 +95,10 @@ public:
     // wants_page() when `more_to_hand`, or, for a page not handed, until a
     // page failed for good.
     Wakeup wait_for(int page, bool handed, bool more_to_hand);
+    // No request starts any more, not even another try of a page handed: those
+    // pages end as not_started, the requests on the wire finish and their
+    // pages are kept. Nothing is told as failed. May be called from any thread.
+    void stop() noexcept;
     // Stops the gate and ends the fetchers as the destructor does; then, of
     // the pages that failed for good, the lowest and why.
     std::optional<std::pair<int, PageFailure>> finish();

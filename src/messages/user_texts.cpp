@@ -24,7 +24,7 @@ constexpr bool in_order(const std::array<std::pair<Key, std::string_view>, size>
     return true;
 }
 
-constexpr std::array<std::pair<UserText, std::string_view>, 16> texts{{
+constexpr std::array<std::pair<UserText, std::string_view>, 17> texts{{
     {UserText::message_caption, "信息："},
     {UserText::download_done, "下载完成！"},
     {UserText::download_failed, "下载失败："},
@@ -41,8 +41,9 @@ constexpr std::array<std::pair<UserText, std::string_view>, 16> texts{{
     {UserText::not_loaded, "未能载入："},
     {UserText::no_book_on_page, "页面中没有书的信息"},
     {UserText::http_status, "HTTP {}"},
+    {UserText::download_interrupted, "下载已中断"},
 }};
-static_assert(in_order(texts) && texts.size() == std::size_t(UserText::http_status) + 1);
+static_assert(in_order(texts) && texts.size() == std::size_t(UserText::download_interrupted) + 1);
 
 // The error table.
 constexpr std::array<std::pair<TransferFault, std::string_view>, 12> fault_reasons{{

@@ -28,6 +28,7 @@ enum class UserText {
     not_loaded,             // the start of the load's hint when no book was found
     no_book_on_page,        // the page came, but holds no book
     http_status,            // a whole answer whose status is no success; {} is the status
+    download_interrupted,   // the download was stopped before its end (the pages fetched are kept)
 };
 
 // The text as the window takes it.

@@ -3,16 +3,19 @@
 #include "text/bytes.h"
 #include "text/gbk_text.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string_view>
 
 namespace pagora {
 
 // The one seam between the core (web, book, download) and the toolkit. The core
 // reads and writes the window's controls by name (see controls.h) and asks for
-// the few toolkit services it needs; the Qt window implements it, tests use an
-// in-memory window.
+// the few toolkit services it needs; the Qt and Win32 windows implement it,
+// pagora-cli has one of its own for the terminal, tests use an in-memory
+// window.
 //
 // Every operation may be called from any thread and completes before it
 // returns: a read gives what the control holds at that moment, a write is in the
@@ -54,6 +57,19 @@ public:
     // `work` are known to be the boxes' own text, not the empty text of a
     // window that is gone.
     virtual bool run_on_window_thread(const std::function<void()>& work) = 0;
+    // A download stops when this token is stopped: no new request starts, the
+    // pages already whole stay kept for the next download of the book, and
+    // it ends with a message that says it was interrupted. The windows never
+    // stop one (closing them ends the process); a terminal's interrupt does.
+    virtual std::stop_token download_stop() { return {}; }
+    // Told after each page a download placed in the PDF: the size of its
+    // image, and whether an earlier download had kept it (fetched then, not
+    // now). For a front end that shows the amount and the rate; the windows
+    // show neither.
+    virtual void note_page_placed(int /*page*/, std::size_t /*bytes*/, bool /*kept_before*/) {}
+    // Whether the window shows the cover (封面框): a load for a window that
+    // shows none fetches no cover.
+    virtual bool shows_cover() { return true; }
 };
 
 } // namespace pagora

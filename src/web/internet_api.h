@@ -45,8 +45,16 @@ inline constexpr std::uint32_t error_secure_failure = 12175;
 std::uint32_t error_number_of(TransferFault fault);
 TransferFault fault_of(std::uint32_t error_number);
 
-// How many redirects one request follows at most.
-inline constexpr int max_redirects = 10;
+// Whether a request opened with `flags` follows a redirect from one of http
+// and https (secure) to one of them: within a scheme always, from http to
+// https with flag_ignore_redirect_to_https, from https to http with
+// flag_ignore_redirect_to_http. How many it follows and which statuses are
+// redirects: web/transfer_rules.h.
+constexpr bool follows_redirect(std::uint32_t flags, bool from_secure, bool to_secure)
+{
+    if (from_secure == to_secure) return true;
+    return (flags & (to_secure ? flag_ignore_redirect_to_https : flag_ignore_redirect_to_http)) != 0;
+}
 
 // An internet, connection or request handle; null stands for none.
 struct Handle;
@@ -74,7 +82,7 @@ std::uint32_t last_error();
 // The same as a transfer fault, as the platform's layer read it from its
 // library, with nothing lost on the way: also too_large when the body was cut
 // at the cap, and too_many_redirects when send_request stopped following at
-// max_redirects (its last answer is then the response). none when neither.
+// most_redirects (its last answer is then the response). none when neither.
 TransferFault last_fault();
 // The next piece of the body, at most `size` bytes; `count` is 0 at the end.
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count);

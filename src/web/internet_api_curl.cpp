@@ -3,6 +3,7 @@
 #include "text/text.h"
 #include "web/curl_setup.h"
 #include "web/transfer_limits.h"
+#include "web/transfer_rules.h"
 
 #include <curl/curl.h>
 
@@ -26,13 +27,6 @@ namespace {
 char ascii_lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-std::string_view trim_blanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // Which proxy carries the requests of each scheme; empty means direct.
@@ -154,26 +148,6 @@ CurlUrlParts parts_of(const std::string& url)
     return parts;
 }
 
-std::string header_name(std::string_view line)
-{
-    return std::string(trim_blanks(line.substr(0, line.find_first_of(":;"))));
-}
-
-// The caller's header text as separate lines. A lone CR or LF also ends a
-// line, so no header can smuggle a line break into the request.
-std::vector<std::string> header_lines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        if (!trim_blanks(line).empty()) lines.emplace_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 bool has_header(const std::vector<std::string>& lines, std::string_view name)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -198,17 +172,6 @@ std::vector<std::string> curl_header_entries(const std::vector<std::string>& lin
     for (const char* own : {"Accept", "Expect", "Pragma", "Content-Type", "Proxy-Connection"})
         if (!has_header(lines, own)) entries.push_back(std::string(own) + ":");
     return entries;
-}
-
-// Header lines that belong to the first host only: a redirect to another
-// host does not carry them along.
-void drop_host_bound_lines(std::vector<std::string>& lines)
-{
-    std::erase_if(lines, [](const std::string& line) {
-        const std::string name = header_name(line);
-        return equal_ignoring_case(name, "Cookie") || equal_ignoring_case(name, "Authorization") ||
-               equal_ignoring_case(name, "Host");
-    });
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
@@ -330,19 +293,6 @@ void record(TransferFault fault, std::uint32_t number)
     last_error_number = number;
 }
 
-bool is_redirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool may_redirect(std::uint32_t flags, const std::string& from_scheme, const std::string& to_scheme)
-{
-    if (to_scheme == from_scheme) return true;
-    if (from_scheme == "http" && to_scheme == "https") return (flags & flag_ignore_redirect_to_https) != 0;
-    if (from_scheme == "https" && to_scheme == "http") return (flags & flag_ignore_redirect_to_http) != 0;
-    return false;
-}
-
 } // namespace
 
 Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, const GbkText&,
@@ -350,7 +300,7 @@ Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, cons
 {
     auto session = std::make_unique<InternetSession>();
     // The agent name is one header value: a line break would end the line.
-    session->agent = agent.bytes().substr(0, agent.bytes().find_first_of("\r\n"));
+    session->agent = one_line(agent.bytes());
     if (access == AccessType::proxy) {
         session->proxies = ProxyRules::parse(proxy.view());
         if (session->proxies.empty()) return nullptr;
@@ -420,19 +370,20 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
             record(fault, error_number_of(fault));
             return false;
         }
-        if ((request->flags & flag_no_auto_redirect) || !is_redirect(response.status) ||
+        if ((request->flags & flag_no_auto_redirect) || !is_redirect_status(response.status) ||
             response.redirect_url.empty())
             return true;
-        if (hop == max_redirects) {
+        if (hop == most_redirects) {
             last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
             return true;
         }
         const CurlUrlParts from = parts_of(url);
         const CurlUrlParts to = parts_of(response.redirect_url);
-        if (!may_redirect(request->flags, scheme, to.scheme)) return true;
+        if ((to.scheme != "http" && to.scheme != "https") ||
+            !follows_redirect(request->flags, scheme == "https", to.scheme == "https"))
+            return true;
         if (to.host != from.host || to.port != from.port) drop_host_bound_lines(lines);
-        if ((response.status == 303 && verb != "HEAD") ||
-            ((response.status == 301 || response.status == 302) && verb == "POST")) {
+        if (redirect_turns_into_get(response.status, verb)) {
             verb = "GET";
             sent_body.clear();
         }

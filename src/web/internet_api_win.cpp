@@ -1,8 +1,9 @@
 #include "web/internet_api.h"
 
-#include "text/text.h"
 #include "web/transfer_limits.h"
+#include "web/transfer_rules.h"
 #include "web/url.h"
+#include "web/wininet_redirects_win.h"
 #include "web/wininet_url_win.h"
 
 #include <windows.h>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The internet layer over the system's own WinINet: each call is the WinINet
 // call of the same name with the same values. What is added keeps the same
@@ -83,14 +86,6 @@ void record(DWORD error, std::chrono::steady_clock::time_point sent_at, const Tr
     }
 }
 
-bool has_status(HINTERNET request)
-{
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    return HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
-           status != 0;
-}
-
 Handle* wrap(HINTERNET handle)
 {
     if (!handle) return nullptr;
@@ -99,26 +94,13 @@ Handle* wrap(HINTERNET handle)
     return wrapper.release();
 }
 
-// One line of text: everything from the first line break on is dropped.
-std::string one_line(const GbkText& text)
-{
-    return text.bytes().substr(0, text.bytes().find_first_of("\r\n"));
-}
-
-// The caller's header lines joined by CR LF: a lone CR or LF also ends a
-// line, and blank lines are dropped, so no line can end the header block.
-std::string header_block(std::string_view text)
+// The header lines as WinINet takes them: joined by CR LF.
+std::string header_block(const std::vector<std::string>& lines)
 {
     std::string block;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        if (line.find_first_not_of(" \t") != std::string_view::npos) {
-            if (!block.empty()) block += "\r\n";
-            block += line;
-        }
-        at = end + 1;
+    for (const std::string& line : lines) {
+        if (!block.empty()) block += "\r\n";
+        block += line;
     }
     return block;
 }
@@ -128,7 +110,8 @@ const char* or_null(const std::string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
-struct Redirect {
+// Where a redirect sends the request next.
+struct NextAddress {
     bool secure = false;
     std::string host;
     int port = 0;
@@ -136,60 +119,29 @@ struct Redirect {
     bool turns_into_get = false;
 };
 
-// Where the response of the request sends it next, if it is a redirect that
-// the request's flags let it follow.
-std::optional<Redirect> redirect_of(const Handle& request)
+// Where the redirect sends the request, if the request's flags let it go
+// there (http and https only).
+std::optional<NextAddress> next_address(const Handle& request, const Redirect& redirect)
 {
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!HttpQueryInfoA(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-        return std::nullopt;
-    if (!is_redirect_status(status)) return std::nullopt;
-    const std::string location = header_text(request.handle, HTTP_QUERY_LOCATION);
-    if (location.empty()) return std::nullopt;
-
     const bool secure = (request.flags & flag_secure) != 0;
     const std::string base = std::string(secure ? "https://" : "http://") + request.host + ":" +
                              std::to_string(request.port != 0 ? request.port : secure ? 443 : 80) + request.object;
-    const std::string combined = combine_web_address(base, location);
+    const std::string combined = combine_web_address(base, redirect.location);
     if (combined.empty()) return std::nullopt;
     const std::optional<WebTarget> target = crack_web_address(combined);
-    if (!target) return std::nullopt;
-    if (target->secure && !secure && !(request.flags & flag_ignore_redirect_to_https)) return std::nullopt;
-    if (!target->secure && secure && !(request.flags & flag_ignore_redirect_to_http)) return std::nullopt;
-    Redirect next;
+    if (!target || !follows_redirect(request.flags, secure, target->secure)) return std::nullopt;
+    NextAddress next;
     next.secure = target->secure;
     next.host = target->host;
     next.port = target->port;
     next.object = wire_address(GbkText(target->object));
-    next.turns_into_get = (status == 303 && request.verb != "HEAD") ||
-                          ((status == 301 || status == 302) && request.verb == "POST");
+    next.turns_into_get = redirect_turns_into_get(redirect.status, request.verb);
     return next;
-}
-
-// The header block without the lines that belong to one server.
-std::string without_server_lines(const std::string& block)
-{
-    std::string kept;
-    std::size_t at = 0;
-    while (at < block.size()) {
-        const std::size_t end = std::min(block.find("\r\n", at), block.size());
-        const std::string_view line(block.data() + at, end - at);
-        std::string_view name = line.substr(0, line.find(':'));
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (!equal_ignoring_case(name, "Cookie") && !equal_ignoring_case(name, "Authorization") &&
-            !equal_ignoring_case(name, "Host")) {
-            if (!kept.empty()) kept += "\r\n";
-            kept += line;
-        }
-        at = end + 2;
-    }
-    return kept;
 }
 
 // Replaces the request's WinINet request by one for the redirect's address,
 // through the same internet handle (and so the same agent and proxy).
-bool reopen(Handle& request, const Redirect& next)
+bool reopen(Handle& request, const NextAddress& next)
 {
     HINTERNET connection = InternetConnectA(request.session, next.host.c_str(), static_cast<INTERNET_PORT>(next.port),
                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, request.context);
@@ -234,6 +186,47 @@ bool ends_short_of_announced_length(const Handle& request)
            request.body_read < announced;
 }
 
+// The request's side of the redirect loop: what it sends, and on to another
+// address as the rules of the layer say (see send_request).
+class FollowedRequest final : public RedirectingRequest {
+public:
+    FollowedRequest(Handle& request, std::vector<std::string> lines, Bytes body)
+        : request_(request), lines_(std::move(lines)), body_(std::move(body))
+    {
+    }
+
+    bool send() override
+    {
+        const auto sent_at = std::chrono::steady_clock::now();
+        const std::optional<DWORD> error = send_for_head(request_.handle, header_block(lines_), body_);
+        request_.sent = !error;
+        if (error) record(*error, sent_at, request_.limits);
+        request_.last_bytes_at = std::chrono::steady_clock::now();
+        return request_.sent;
+    }
+
+    HINTERNET answered() const override { return request_.handle; }
+
+    NextHop on_redirect(const Redirect& redirect) override
+    {
+        if (request_.flags & flag_no_auto_redirect) return NextHop::stop;
+        const std::optional<NextAddress> next = next_address(request_, redirect);
+        if (!next) return NextHop::stop;
+        if (next->host != request_.host || next->port != request_.port) drop_host_bound_lines(lines_);
+        if (next->turns_into_get) body_.clear();
+        if (!reopen(request_, *next)) {
+            record(GetLastError(), std::chrono::steady_clock::now(), request_.limits);
+            return NextHop::fail;
+        }
+        return NextHop::follow;
+    }
+
+private:
+    Handle& request_;
+    std::vector<std::string> lines_;
+    Bytes body_;
+};
+
 } // namespace
 
 Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, const GbkText& proxy_bypass,
@@ -241,7 +234,7 @@ Handle* open(const GbkText& agent, AccessType access, const GbkText& proxy, cons
 {
     if (access != AccessType::direct && access != AccessType::proxy) return nullptr;
     if (access == AccessType::proxy && proxy.empty()) return nullptr;
-    const std::string name = one_line(agent);
+    const std::string name(one_line(agent.view()));
     HINTERNET internet = InternetOpenA(name.c_str(), static_cast<DWORD>(access),
                                        access == AccessType::proxy ? proxy.bytes().c_str() : "",
                                        proxy_bypass.bytes().c_str(), flags);
@@ -274,7 +267,7 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
     std::string escaped = wire_address(path);
     escaped.resize(std::min(escaped.find('#'), escaped.size()));
     const std::string object = escaped.empty() || escaped.front() != '/' ? "/" + escaped : escaped;
-    const std::string method = verb.empty() ? "GET" : one_line(verb);
+    const std::string method = verb.empty() ? "GET" : std::string(one_line(verb.view()));
     // Redirects are followed here, not by WinINet (see send_request).
     Handle* request = wrap(HttpOpenRequestA(connection->handle, method.c_str(), object.c_str(),
                                             or_null(version.bytes()), or_null(referrer.bytes()), nullptr,
@@ -293,12 +286,13 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
     return request;
 }
 
-// Redirects are followed here with the same rules as elsewhere, not left to
-// WinINet: at most max_redirects of them, http to https and back only as the
-// flags allow, a 303 (and a 301 or 302 after a POST) turning the request into
-// a GET without body, and the lines that belong to one server (Cookie,
-// Authorization, Host) left behind on the way to another. WinINet would carry
-// every line along and, under Wine, follow a redirect loop without end.
+// Redirects are followed by the program's loop (wininet_redirects_win.h) with
+// the rules of the layer on every platform, not left to WinINet: the cap and
+// statuses of transfer_rules.h, http to https and back only as the flags
+// allow, a 303 (and a 301 or 302 after a POST) turning the request into a GET
+// without body, and the lines that belong to one server (Cookie,
+// Authorization, Host) left behind on the way to another. After the last
+// redirect it follows, its answer is the response.
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
 {
     record(TransferFault::none, 0);
@@ -310,39 +304,17 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
         record(TransferFault::other, error_internal);
         return false;
     }
-    std::string block = header_block(headers.view());
-    Bytes sent_body = body;
     request->body_read = 0;
     request->sent_at = std::chrono::steady_clock::now();
-    for (int hop = 0;; ++hop) {
-        const auto sent_at = std::chrono::steady_clock::now();
-        request->sent = HttpSendRequestA(request->handle, block.empty() ? nullptr : block.c_str(),
-                                         static_cast<DWORD>(block.size()),
-                                         sent_body.empty() ? nullptr : sent_body.data(),
-                                         static_cast<DWORD>(sent_body.size())) != FALSE;
-        if (!request->sent) {
-            record(GetLastError(), sent_at, request->limits);
-        } else if (!has_status(request->handle)) {
-            // The server closed before a head arrived (WinINet under Wine
-            // lets such a send succeed): no response.
-            request->sent = false;
-            record(ERROR_INTERNET_CONNECTION_RESET, sent_at, request->limits);
-        }
-        request->last_bytes_at = std::chrono::steady_clock::now();
-        if (!request->sent || (request->flags & flag_no_auto_redirect)) return request->sent;
-        const std::optional<Redirect> next = redirect_of(*request);
-        if (!next) return true;
-        if (hop == max_redirects) {
-            last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
-            return true;
-        }
-        if (next->host != request->host || next->port != request->port) block = without_server_lines(block);
-        if (next->turns_into_get) sent_body.clear();
-        if (!reopen(*request, *next)) {
-            record(GetLastError(), std::chrono::steady_clock::now(), request->limits);
-            return false;
-        }
+    FollowedRequest followed(*request, header_lines(headers.view()), body);
+    switch (follow_redirects(followed)) {
+    case RedirectsEnd::answered: return true;
+    case RedirectsEnd::failed: return false;
+    case RedirectsEnd::too_many:
+        last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
+        return true;
     }
+    return false;
 }
 
 std::uint32_t last_error()

@@ -5,6 +5,7 @@
 
 #include "web/curl_setup.h"
 #include "web/transfer_limits.h"
+#include "web/transfer_rules.h"
 #include "web/url.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 namespace pagora {
 namespace {
 
-constexpr long most_redirects = 10;
-
 struct Sink {
     CURL* handle;
     Bytes body;
@@ -25,10 +24,6 @@ struct Sink {
     bool sized = false;
     bool capped = false;
 };
-
-// Most that an announced length makes us reserve ahead: a server's claim is
-// not trusted further; beyond it the buffer grows as the bytes come.
-constexpr std::size_t most_reserved_ahead = std::size_t(32) << 20;
 
 // Room for the whole body at its first bytes, when the response announces its
 // length: an image is then copied once, not once per growth of the buffer.
@@ -85,8 +80,9 @@ public:
         Sink sink{handle, {}, limits.max_body_bytes};
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         set_transfer_options(handle, limits);
+        // libcurl follows redirects itself: every 3xx answer with a Location.
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, most_redirects);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(most_redirects));
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
         curl_easy_setopt(handle, CURLOPT_USERAGENT, page_agent_name);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());

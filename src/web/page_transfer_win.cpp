@@ -3,14 +3,16 @@
 // whose answer was read to its end in the pool of that handle, with its TLS
 // session and name lookup, and takes it again for the next request to the
 // same server; a pooled connection the server has closed is made again.
-// Redirects are followed here, not by WinINet, so that the cap on them and the
-// rule that only http and https are followed hold as they do elsewhere.
+// Redirects are followed by the program's loop (wininet_redirects_win.h), not
+// by WinINet, so that the cap on them and the rule that only http and https
+// are followed hold as they do elsewhere.
 #include "web/page_transfer.h"
-
 
 #include "text/codepage.h"
 #include "web/transfer_limits.h"
+#include "web/transfer_rules.h"
 #include "web/url.h"
+#include "web/wininet_redirects_win.h"
 #include "web/wininet_url_win.h"
 
 #include <windows.h>
@@ -28,14 +30,9 @@
 namespace pagora {
 namespace {
 
-// As many as the libcurl transfer follows; the one after them fails.
-constexpr int most_redirects = 10;
 // Given with the send, the lines follow Host and User-Agent. HTTP/1.0 closes
 // after each answer unless the request asks otherwise.
 constexpr std::string_view request_headers = "Accept: */*\r\nConnection: keep-alive";
-// Most that an announced length makes us reserve ahead: a server's claim is
-// not trusted further; beyond it the buffer grows as the bytes come.
-constexpr std::size_t most_reserved_ahead = std::size_t(32) << 20;
 
 struct InternetClose {
     void operator()(void* handle) const { InternetCloseHandle(handle); }
@@ -93,51 +90,83 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limits.total_timeout;
         set_timeouts(session_.get(), limits);
 
-        for (int hop = 0;; ++hop) {
-            const std::optional<WebTarget> target = crack_web_address(url);
-            if (!target) return failed(TransferFault::not_web_address);
-            HINTERNET connection = connection_to(*target, limits);
-            if (!connection) return failed(transfer_fault_of(GetLastError()));
-            // Never from or into the cache; redirects are followed below.
-            DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
-                          INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
-            if (target->secure) flags |= INTERNET_FLAG_SECURE;
-            const Internet request(
-                HttpOpenRequestA(connection, "GET", target->object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0));
-            if (!request) return failed(transfer_fault_of(GetLastError()));
-            set_timeouts(request.get(), limits);
-            const auto sent_at = std::chrono::steady_clock::now();
-            if (!HttpSendRequestA(request.get(), request_headers.data(), static_cast<DWORD>(request_headers.size()),
-                                  nullptr, 0))
-                return failed(send_fault(GetLastError(), sent_at, limits));
-
-            const DWORD status = number_header(request.get(), HTTP_QUERY_STATUS_CODE).value_or(0);
-            // No status line: the server closed before a head arrived (WinINet
-            // under Wine lets such a send succeed).
-            if (status == 0) return failed(send_fault(ERROR_INTERNET_CONNECTION_RESET, sent_at, limits));
-            if (is_redirect_status(status)) {
-                const std::string location = header_text(request.get(), HTTP_QUERY_LOCATION);
-                if (!location.empty()) {
-                    if (hop == most_redirects) return failed(TransferFault::too_many_redirects);
-                    // The answer is read to its end so its connection goes
-                    // back to the pool for the next request.
-                    TransferResult ignored;
-                    read_body(request.get(), limits, deadline, ignored);
-                    url = resolve(url, location);
-                    if (!is_web_address(url)) return failed(TransferFault::not_web_address);
-                    continue;
-                }
-            }
-
-            TransferResult result;
-            result.status = static_cast<long>(status);
-            result.retry_after = header_text(request.get(), HTTP_QUERY_RETRY_AFTER);
-            read_body(request.get(), limits, deadline, result);
-            return result;
+        Hops hops(*this, std::move(url), limits, deadline);
+        switch (follow_redirects(hops)) {
+        case RedirectsEnd::failed: return failed(hops.fault());
+        case RedirectsEnd::too_many: return failed(TransferFault::too_many_redirects);
+        case RedirectsEnd::answered: break;
         }
+        TransferResult result;
+        result.status = static_cast<long>(number_header(hops.answered(), HTTP_QUERY_STATUS_CODE).value_or(0));
+        result.retry_after = header_text(hops.answered(), HTTP_QUERY_RETRY_AFTER);
+        read_body(hops.answered(), limits, deadline, result);
+        return result;
     }
 
 private:
+    // One GET's side of the redirect loop: each hop a new request through the
+    // kept session, to the server its address names; a redirect's answer read
+    // to its end so its connection goes back to the pool for the next request;
+    // on to http and https addresses only.
+    class Hops final : public RedirectingRequest {
+    public:
+        Hops(WinInetPageTransfer& transfer, std::string url, const TransferLimits& limits,
+             std::chrono::steady_clock::time_point deadline)
+            : transfer_(transfer), url_(std::move(url)), limits_(limits), deadline_(deadline)
+        {
+        }
+
+        bool send() override
+        {
+            request_.reset(); // the last hop's request is closed before the next is opened
+            const std::optional<WebTarget> target = crack_web_address(url_);
+            if (!target) return fail(TransferFault::not_web_address);
+            HINTERNET connection = transfer_.connection_to(*target, limits_);
+            if (!connection) return fail(transfer_fault_of(GetLastError()));
+            // Never from or into the cache; redirects are followed by the loop.
+            DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                          INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
+            if (target->secure) flags |= INTERNET_FLAG_SECURE;
+            request_.reset(
+                HttpOpenRequestA(connection, "GET", target->object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0));
+            if (!request_) return fail(transfer_fault_of(GetLastError()));
+            set_timeouts(request_.get(), limits_);
+            const auto sent_at = std::chrono::steady_clock::now();
+            if (const std::optional<DWORD> error = send_for_head(request_.get(), request_headers, {}))
+                return fail(send_fault(*error, sent_at, limits_));
+            return true;
+        }
+
+        HINTERNET answered() const override { return request_.get(); }
+
+        NextHop on_redirect(const Redirect& redirect) override
+        {
+            TransferResult ignored;
+            read_body(request_.get(), limits_, deadline_, ignored);
+            url_ = resolve(url_, redirect.location);
+            if (is_web_address(url_)) return NextHop::follow;
+            fault_ = TransferFault::not_web_address;
+            return NextHop::fail;
+        }
+
+        // Why the loop failed.
+        TransferFault fault() const { return fault_; }
+
+    private:
+        bool fail(TransferFault fault)
+        {
+            fault_ = fault;
+            return false;
+        }
+
+        WinInetPageTransfer& transfer_;
+        std::string url_;
+        const TransferLimits limits_;
+        const std::chrono::steady_clock::time_point deadline_;
+        Internet request_;
+        TransferFault fault_ = TransferFault::none;
+    };
+
     // The connection handle for the target's server, kept while the pages
     // come from there. (It names the server; the network connections under
     // it are WinINet's, pooled per internet handle.)

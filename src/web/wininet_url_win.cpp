@@ -56,11 +56,6 @@ std::string header_text(HINTERNET request, DWORD query)
     return value;
 }
 
-bool is_redirect_status(DWORD status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 namespace {
 
 DWORD milliseconds(std::chrono::milliseconds span)

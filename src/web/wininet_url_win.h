@@ -14,7 +14,8 @@ namespace pagora {
 
 // What the two WinINet clients share, the web page request and the page
 // transfer: addresses as WinINet cracks and combines them, header queries,
-// the timeouts, and what WinINet's errors mean.
+// the timeouts, and what WinINet's errors mean. Their redirect loop:
+// wininet_redirects_win.h.
 
 // An http or https address as WinINet cracks it.
 struct WebTarget {
@@ -33,9 +34,6 @@ std::string combine_web_address(const std::string& base, const std::string& loca
 
 // A response header's text (HTTP_QUERY_...); empty when the response has none.
 std::string header_text(HINTERNET request, DWORD query);
-
-// The statuses whose Location both clients follow.
-bool is_redirect_status(DWORD status);
 
 // The transfer limits as WinINet's connect, send and receive timeouts of a
 // handle. WinINet reads them, depending on its version, from the request, its

@@ -33,6 +33,13 @@ void CoverBox::show(GdiObject<HBITMAP> picture)
     if (box_) InvalidateRect(box_, nullptr, TRUE);
 }
 
+void CoverBox::describe(std::wstring description)
+{
+    if (description == description_) return;
+    description_ = std::move(description);
+    if (box_) NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, box_, OBJID_CLIENT, CHILDID_SELF);
+}
+
 LRESULT CALLBACK CoverBox::procedure(HWND box, UINT message, WPARAM w, LPARAM l)
 {
     if (message == WM_NCCREATE) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace pagora {
 
 // The cover box: shows its picture stretched to the whole box, proportions
@@ -23,12 +25,18 @@ public:
     // background).
     void show(GdiObject<HBITMAP> picture);
 
+    // What a screen reader is told the cover shows (the book's title); empty
+    // without a picture.
+    const std::wstring& description() const { return description_; }
+    void describe(std::wstring description);
+
 private:
     static LRESULT CALLBACK procedure(HWND box, UINT message, WPARAM w, LPARAM l);
     void paint();
 
     HWND box_ = nullptr;
     GdiObject<HBITMAP> picture_;
+    std::wstring description_;
 };
 
 } // namespace pagora

@@ -30,6 +30,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     Win32Window* window = nullptr;
     Win32Window::Handlers handlers{
         [&] { on_book_address_double_clicked(*window, *save_directory, *loads); },
+        [&] { on_book_address_entered(*window, *save_directory, *loads); },
         [&] { on_download_clicked(*window, *save_directory); },
         [] { on_homepage_clicked(); },
     };

@@ -2,11 +2,13 @@
 
 #include "book/site.h"
 #include "text/codepage_win.h"
+#include "ui/accessible_texts.h"
 #include "ui/controls.h"
 #include "win/display_scale.h"
 #include "win/window_thread.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <string>
 #include <utility>
@@ -19,8 +21,10 @@ constexpr int outer_width = 641;
 constexpr int outer_height = 213;
 constexpr COLORREF light_grey = RGB(236, 236, 236);
 constexpr wchar_t main_class[] = L"PagoraMainWindow";
-// The double-click on the book address box, handled from the message loop.
+// The double-click on the book address box and Enter in it, handled from the
+// message loop.
 constexpr UINT message_book_address_double_clicked = message_run_work + 1;
+constexpr UINT message_book_address_entered = message_run_work + 2;
 constexpr int id_homepage = 101;
 constexpr int id_download = 102;
 
@@ -117,8 +121,11 @@ void Win32Window::lay_out(int dpi)
 void Win32Window::create_controls()
 {
     namespace c = control;
-    // Creation order is the tab order: the edit boxes and buttons in the
-    // order of the table, the two hidden boxes last.
+    // Creation order is the tab order, reading order: the edit boxes and
+    // buttons left to right, top to bottom, the buttons last of what the user
+    // sees, the two hidden boxes below the window's edge after them. Each
+    // label is made right before its box, so the system's label search names
+    // the box after it for a screen reader.
     const auto label = [&](std::string_view name, RECT place, const char* caption, DWORD alignment = SS_LEFT) {
         return add_control(name, L"STATIC", wide(caption).c_str(), alignment | SS_CENTERIMAGE | SS_NOPREFIX, 0, place);
     };
@@ -161,7 +168,9 @@ void Win32Window::create_controls()
     button(c::download_button, {528, 105, 80, 47}, "下载", id_download);
 
     // Below the window's bottom edge: never seen, but full boxes all the same.
-    edit(c::source_box, {16, 240, 360, 480}, ES_LEFT, sunken, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL);
+    HWND source = edit(c::source_box, {16, 240, 360, 480}, ES_LEFT, sunken,
+                       ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL);
+    SetWindowSubclass(source, source_box_procedure, 1, 0);
     edit(c::image_base_box, {192, 288, 440, 40}, ES_LEFT | ES_AUTOHSCROLL, sunken);
 
     tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -170,6 +179,33 @@ void Win32Window::create_controls()
 
     write_text(c::book_address_box, GbkText(site::sample_book_address));
     write_text(c::thread_count_box, "10"_gbk);
+    tell_screen_readers();
+}
+
+void Win32Window::tell(std::string_view control, AccessibleFacts facts)
+{
+    HWND handle = find(control);
+    if (!handle) return;
+    accessible_[handle] = std::move(facts);
+    SetWindowSubclass(handle, accessible_procedure, 2, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void Win32Window::tell_screen_readers()
+{
+    namespace c = control;
+    const auto text = [](std::string_view utf8) { return [shown = wide(utf8)] { return shown; }; };
+    // A double-click cannot be made by a screen reader: the box says how a
+    // book is loaded.
+    tell(c::book_address_box, {{}, 0, text(accessible::book_address_description), {}});
+    tell(c::cover_box, {wide(accessible::cover_name), ROLE_SYSTEM_GRAPHIC, [this] { return cover_.description(); }, {}});
+    HWND bar = find(c::progress_bar);
+    tell(c::progress_bar, {wide(accessible::progress_bar_name), ROLE_SYSTEM_PROGRESSBAR, {}, [bar] {
+                               return std::to_wstring(SendMessageW(bar, PBM_GETPOS, 0, 0)) + L"%";
+                           }});
+    // The page counter is read as its number; it says what it counts.
+    tell(c::progress_label, {{}, 0, text(accessible::progress_label_description), {}});
+    tell(c::source_box, {wide(accessible::source_box_name), 0, {}, {}});
+    tell(c::image_base_box, {wide(accessible::image_base_box_name), 0, {}, {}});
 }
 
 HWND Win32Window::find(std::string_view control) const
@@ -211,11 +247,30 @@ void Win32Window::run_message_loop()
             PostMessageW(window, WM_CLOSE, 0, 0);
             continue;
         }
+        if (window && handle_enter(message)) continue;
         // Tab and Shift+Tab move the focus between the boxes and buttons.
         if (window && IsDialogMessageW(window, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool Win32Window::handle_enter(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+    // Enter in the book address box loads the address it holds, from the
+    // message loop like the double-click.
+    if (message.hwnd == find(control::book_address_box)) {
+        PostMessageW(window_.load(), message_book_address_entered, 0, 0);
+        return true;
+    }
+    // Enter presses the focused button, as Space does; neither button is the
+    // window's default, so Enter elsewhere presses none.
+    if (message.hwnd == find(control::download_button) || message.hwnd == find(control::homepage_button)) {
+        SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    return false;
 }
 
 LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
@@ -235,6 +290,9 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM w, LPARAM 
     switch (message) {
     case message_book_address_double_clicked:
         if (handlers_.book_address_double_clicked) handlers_.book_address_double_clicked();
+        return 0;
+    case message_book_address_entered:
+        if (handlers_.book_address_entered) handlers_.book_address_entered();
         return 0;
     case WM_COMMAND: {
         const int id = LOWORD(w);
@@ -307,6 +365,30 @@ LRESULT CALLBACK Win32Window::address_box_procedure(HWND box, UINT message, WPAR
         return result;
     }
     return DefSubclassProc(box, message, w, l);
+}
+
+// The multi-line box takes Enter for a new line, but not Tab: Tab moves on
+// to the next box, as in every other box.
+LRESULT CALLBACK Win32Window::source_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = DefSubclassProc(box, message, w, l);
+        const auto* key = reinterpret_cast<const MSG*>(l);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        return code;
+    }
+    return DefSubclassProc(box, message, w, l);
+}
+
+LRESULT CALLBACK Win32Window::accessible_procedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                                   DWORD_PTR self)
+{
+    if (message == WM_GETOBJECT) {
+        auto* window = reinterpret_cast<Win32Window*>(self);
+        if (const auto facts = window->accessible_.find(control); facts != window->accessible_.end())
+            if (const LRESULT answer = answer_accessible_object(control, w, l, facts->second)) return answer;
+    }
+    return DefSubclassProc(control, message, w, l);
 }
 
 } // namespace pagora

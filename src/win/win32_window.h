@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/window.h"
+#include "win/accessible_object.h"
 #include "win/cover_box.h"
 #include "win/edit_boxes.h"
 #include "win/gdi_object.h"
@@ -32,6 +33,7 @@ class Win32Window final : public Window {
 public:
     struct Handlers {
         std::function<void()> book_address_double_clicked;
+        std::function<void()> book_address_entered;
         std::function<void()> download_clicked;
         std::function<void()> homepage_clicked;
     };
@@ -56,7 +58,9 @@ public:
     bool run_on_window_thread(const std::function<void()>& work) override;
 
     // Runs the window's messages until it is closed (Esc from any control
-    // included) and destroyed.
+    // included) and destroyed. Tab and Shift+Tab move the focus in reading
+    // order; Enter loads the address in the book address box and presses a
+    // focused button.
     void run_message_loop();
 
     HWND handle() const { return window_.load(); }
@@ -65,9 +69,18 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK address_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK source_box_procedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK accessible_procedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                                 DWORD_PTR);
     LRESULT handle_message(HWND window, UINT message, WPARAM w, LPARAM l);
 
     void create_controls();
+    // What a screen reader is told of the controls that the system cannot
+    // name or describe itself.
+    void tell_screen_readers();
+    void tell(std::string_view control, AccessibleFacts facts);
+    // Enter in the book address box or on a button; true when it was taken.
+    bool handle_enter(const MSG& message);
     void lay_out(int dpi);
     HWND add_control(std::string_view name, const wchar_t* window_class, const wchar_t* text, DWORD style,
                      DWORD extended_style, RECT place, HWND parent = nullptr, void* create_parameter = nullptr);
@@ -87,6 +100,7 @@ private:
     std::vector<std::pair<HWND, RECT>> places_;
     int dpi_ = 96;
     std::map<HWND, EditBox> boxes_;
+    std::map<HWND, AccessibleFacts> accessible_;
     CoverBox cover_;
     HWND tips_ = nullptr; // the tool tips of the boxes that have a hint
     GdiObject<HFONT> font_;

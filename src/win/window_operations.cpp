@@ -45,7 +45,13 @@ void Win32Window::write_picture(std::string_view control, const Bytes& image)
     // Decoding needs nothing of the window: it runs on the caller's thread.
     // A picture the window never takes is deleted here, with its owner.
     GdiObject<HBITMAP> picture = decode_picture(image);
-    on_window_thread([&] { cover_.show(std::move(picture)); });
+    on_window_thread([&] {
+        // A screen reader hears which book the cover is of: the title the
+        // load has just written, or nothing once the cover is gone.
+        const EditBox* title = edit_box(control::title_box);
+        cover_.describe(picture && title ? gbk_to_utf16(title->read().view()) : std::wstring());
+        cover_.show(std::move(picture));
+    });
 }
 
 void Win32Window::write_position(std::string_view control, int position)

@@ -6,6 +6,7 @@
 #include "shown_window.h"
 #include "ui/controls.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -223,17 +224,123 @@ TEST_F(MainWindowTest, EscClosesTheWindowFromEveryControl)
     }
 }
 
-TEST_F(MainWindowTest, EnterDoesNothingSpecial)
+// Enter loads from the book address box and presses the focused button;
+// anywhere else it does nothing, and it never moves the focus.
+TEST_F(MainWindowTest, EnterLoadsFromTheAddressBoxAndPressesTheFocusedButton)
 {
     QSignalSpy closed(window.get(), &MainWindow::closed);
+    QSignalSpy entered(window.get(), &MainWindow::bookAddressEntered);
+    QSignalSpy double_clicked(window.get(), &MainWindow::bookAddressDoubleClicked);
     QSignalSpy download(window.get(), &MainWindow::downloadClicked);
     QSignalSpy homepage(window.get(), &MainWindow::homepageClicked);
-    for (auto name : {c::book_address_box, c::title_box, c::page_count_box}) {
-        QTest::keyClick(get(name), Qt::Key_Return);
-        QTest::keyClick(get(name), Qt::Key_Enter);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    struct Row {
+        std::string_view focus;
+        int entered, download, homepage;
+    };
+    const Row rows[] = {
+        {c::book_address_box, 2, 0, 0}, {c::title_box, 0, 0, 0},      {c::thread_count_box, 0, 0, 0},
+        {c::page_count_box, 0, 0, 0},   {c::image_base_box, 0, 0, 0}, {c::download_button, 0, 2, 0},
+        {c::homepage_button, 0, 0, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.focus));
+        entered.clear();
+        download.clear();
+        homepage.clear();
+        QWidget* focus = get(row.focus);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Enter); // the keypad's
+        EXPECT_EQ(entered.count(), row.entered);
+        EXPECT_EQ(download.count(), row.download);
+        EXPECT_EQ(homepage.count(), row.homepage);
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "Enter moved the focus";
     }
-    EXPECT_EQ(closed.count() + download.count() + homepage.count(), 0);
+    EXPECT_EQ(double_clicked.count(), 0) << "Enter is no double-click: it pastes nothing";
+    EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, SpacePressesTheFocusedButton)
+{
+    QSignalSpy download(window.get(), &MainWindow::downloadClicked);
+    QSignalSpy homepage(window.get(), &MainWindow::homepageClicked);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    get(c::download_button)->setFocus();
+    QTest::keyClick(get(c::download_button), Qt::Key_Space);
+    EXPECT_EQ(download.count(), 1);
+    get(c::homepage_button)->setFocus();
+    QTest::keyClick(get(c::homepage_button), Qt::Key_Space);
+    EXPECT_EQ(homepage.count(), 1);
+    EXPECT_EQ(download.count(), 1);
+}
+
+// What a screen reader says of each control: a box by the label the user sees
+// before it (and tied to it), the controls without a label by names of their
+// own; labels and buttons by their text.
+TEST_F(MainWindowTest, EveryControlIsNamedForAScreenReader)
+{
+    const auto name_of = [&](std::string_view control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(get(control));
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("<no interface>");
+    };
+    struct Row {
+        std::string_view control;
+        const char* name;
+        std::string_view label; // the label before it, or empty
+    };
+    const Row rows[] = {
+        {c::book_address_box, "书籍页：", c::label_book_page},
+        {c::title_box, "书名：", c::label_title},
+        {c::thread_count_box, "线程数：", c::label_thread_count},
+        {c::page_count_box, "页数：", c::label_page_count},
+        {c::cover_box, "封面", {}},
+        {c::progress_bar, "下载进度", {}},
+        {c::homepage_button, "Pagora主页", {}},
+        {c::download_button, "下载", {}},
+        {c::source_box, "源代码", {}},
+        {c::image_base_box, "图片地址", {}},
+        {c::label_done, "下载完成：", {}},
+        {c::label_pages_unit, "个", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.control));
+        EXPECT_EQ(name_of(row.control), QString::fromUtf8(row.name));
+        if (row.label.empty()) continue;
+        EXPECT_EQ(get<QLabel>(row.label)->buddy(), get(row.control));
+        EXPECT_EQ(get<QLabel>(row.label)->text(), QString::fromUtf8(row.name));
+        const auto relations = QAccessible::queryAccessibleInterface(get(row.control))->relations(QAccessible::Label);
+        ASSERT_EQ(relations.size(), 1);
+        EXPECT_EQ(relations.front().first->object(), get(row.label));
+    }
+    // The label of a box comes right before it, for Tab and for a screen reader alike.
+    for (const Row& row : rows) {
+        if (row.label.empty()) continue;
+        const QObjectList children = window->children();
+        EXPECT_EQ(children.indexOf(get(row.label)) + 1, children.indexOf(get(row.control))) << row.control;
+    }
+
+    // The page counter reads as the number it shows.
+    get<QLabel>(c::progress_label)->setText(QStringLiteral("7"));
+    EXPECT_EQ(name_of(c::progress_label), QStringLiteral("7"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(get(c::progress_label))->text(QAccessible::Description),
+              QStringLiteral("下载完成的页数"));
+    // The progress bar's value is the percentage.
+    get<QProgressBar>(c::progress_bar)->setValue(42);
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(get(c::progress_bar))->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 42);
+    EXPECT_EQ(value->maximumValue().toInt(), 100);
+    // The address box says how a book is loaded, since a screen reader cannot double-click.
+    const QString description =
+        QAccessible::queryAccessibleInterface(get(c::book_address_box))->text(QAccessible::Description);
+    EXPECT_TRUE(description.contains(QStringLiteral("Enter"))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QStringLiteral("双击"))) << description.toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get())->role(), QAccessible::Window);
 }
 
 TEST_F(MainWindowTest, UserEventsReachTheirSignals)

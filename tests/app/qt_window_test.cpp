@@ -7,6 +7,7 @@
 #include "text/codepage.h"
 #include "ui/controls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -177,6 +178,32 @@ TEST_F(QtWindowTest, PictureFillsTheCoverStretchedOrLeavesOnlyTheBackground)
         for (QPoint probe : probes) EXPECT_EQ(shown.pixelColor(probe), background);
         EXPECT_TRUE(cover->pixmap().isNull());
     }
+}
+
+// The cover is named for a screen reader and describes the book it shows: the
+// title written before it, as a load writes it; without a picture it
+// describes nothing.
+TEST_F(QtWindowTest, TheCoverDescribesTheBookItShows)
+{
+    auto* cover = get<QLabel>(c::cover_box);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(cover);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("封面"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QString());
+
+    window->write_text(c::title_box, utf8_to_gbk("海边的灯塔 第三期"));
+    window->write_picture(c::cover_box, jpeg(20, 30, Qt::red));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("封面"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("海边的灯塔 第三期"));
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+
+    window->write_text(c::title_box, GbkText("Second"));
+    window->write_picture(c::cover_box, jpeg(20, 30, Qt::blue));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Second"));
+
+    window->write_picture(c::cover_box, Bytes{});
+    EXPECT_EQ(accessible->text(QAccessible::Description), QString());
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("封面"));
 }
 
 // A page image as the site may send it for page 1, made by ImageMagick or

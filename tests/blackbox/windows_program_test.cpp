@@ -29,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -156,6 +157,60 @@ protected:
     std::optional<PpmImage> screenshot(const std::string& name)
     {
         return window_screenshot(*display, window_id, folder, name);
+    }
+
+    // One control of the main window as a screen reader sees it (what the
+    // small Windows program beside this one prints).
+    struct SeenControl {
+        std::string kind;
+        int x = 0, y = 0, width = 0, height = 0;
+        long role = 0;
+        std::string name, value, description, states;
+        std::string label; // the static control made right before it; "-": none
+        bool tab_stop = false;
+        bool at(int left, int top, int w, int h) const { return x == left && y == top && width == w && height == h; }
+    };
+    // "names": every control; "focus": the focused one.
+    std::vector<SeenControl> seen_controls(const std::string& what)
+    {
+        const std::string output =
+            run_command("DISPLAY=" + display->name() + " WINEDEBUG=-all wine " + shell_quote(PAGORA_ACCESSIBLE_CONTROLS) +
+                        " " + what + " " + shell_quote(main_title) + " 2>/dev/null");
+        if (what == "names") std::ofstream(folder / "controls-as-seen.txt") << output;
+        std::vector<SeenControl> controls;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::istringstream parts(line);
+            for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+            if (fields.size() < 9) fields.resize(9);
+            SeenControl control;
+            control.kind = fields[0];
+            std::sscanf(fields[1].c_str(), "%d,%d,%d,%d", &control.x, &control.y, &control.width, &control.height);
+            control.role = std::strtol(fields[2].c_str(), nullptr, 10);
+            control.name = fields[3];
+            control.value = fields[4];
+            control.description = fields[5];
+            control.states = fields[6];
+            control.label = fields[7];
+            control.tab_stop = fields[8] == "tab";
+            controls.push_back(std::move(control));
+        }
+        return controls;
+    }
+    // Waits until the control at the place has the focus; the name of what
+    // has it then ("<none>": nothing).
+    std::string wait_for_focus_at(int x, int y, int width, int height)
+    {
+        std::string name = "<none>";
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            const auto focus = seen_controls("focus");
+            name = focus.empty() ? "<none>" : focus.front().name;
+            if (!focus.empty() && focus.front().at(x, y, width, height)) break;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return name;
     }
 
     // The cover fills its box stretched: every cover of these tests runs from
@@ -440,6 +495,136 @@ TEST_F(WindowsProgram, AStalledLoadLeavesTheWindowAnsweringAndEscEndsItAtOnce)
     std::printf("Esc to the end of the process during a stalled load: %.2f s\n", took);
     ASSERT_TRUE(code.has_value()) << "still running 4 s after Esc";
     EXPECT_EQ(*code, 0);
+}
+
+// The controls a screen reader reaches, in reading order, with the role and
+// the name it hears: a box is named after the label made right before it, the
+// controls without a label have names of their own.
+struct ReadControl {
+    const char* control;
+    int x, y, width, height;
+    long role; // ROLE_SYSTEM_TEXT 42; 0: the system's (Wine's buttons are ROLE_SYSTEM_CLIENT)
+    const char* name;
+    const char* label; // the static control right before it, or nullptr
+};
+const ReadControl tab_cycle[] = {
+    {"书籍地址框", 192, 8, 200, 32, 42, "书籍页：", "书籍页："},
+    {"书名框", 432, 7, 192, 32, 42, "书名：", "书名："},
+    {"编辑框_线程数", 193, 61, 24, 24, 42, "线程数：", "线程数："},
+    {"页数框", 493, 59, 27, 32, 42, "页数：", "页数："},
+    {"Zelqua主页", 184, 104, 80, 48, 0, "Pagora主页", nullptr},
+    {"按钮2", 528, 105, 80, 47, 0, "下载", nullptr},
+    {"源代码框", 16, 240, 360, 480, 42, "源代码", nullptr},
+    {"下载绝对地址框", 192, 288, 440, 40, 42, "图片地址", nullptr},
+};
+
+TEST_F(WindowsProgram, EveryControlIsNamedForAScreenReader)
+{
+    const auto controls = seen_controls("names");
+    ASSERT_FALSE(controls.empty()) << "no controls read";
+    const auto at = [&](int x, int y, int width, int height) -> const SeenControl* {
+        for (const SeenControl& control : controls)
+            if (control.at(x, y, width, height)) return &control;
+        return nullptr;
+    };
+    for (const ReadControl& row : tab_cycle) {
+        SCOPED_TRACE(row.control);
+        const SeenControl* control = at(row.x, row.y, row.width, row.height);
+        ASSERT_NE(control, nullptr) << "no control in its place";
+        if (row.role != 0) EXPECT_EQ(control->role, row.role);
+        EXPECT_EQ(control->name, row.name);
+        EXPECT_TRUE(control->tab_stop);
+        // The label is made right before its box, where the system's label
+        // search looks; a box without a label has none before it to misname it.
+        if (row.label) EXPECT_EQ(control->label, row.label);
+    }
+    // Tab stops at these and at nothing else, and everything it stops at is named.
+    for (const SeenControl& control : controls)
+        if (control.tab_stop) {
+            EXPECT_FALSE(control.name.empty()) << control.kind << " at " << control.x << "," << control.y;
+            EXPECT_TRUE(std::any_of(std::begin(tab_cycle), std::end(tab_cycle), [&](const ReadControl& row) {
+                return control.at(row.x, row.y, row.width, row.height);
+            })) << control.kind << " " << control.name << " takes the focus";
+        }
+
+    const SeenControl* book_address = at(192, 8, 200, 32);
+    ASSERT_NE(book_address, nullptr);
+    EXPECT_NE(book_address->description.find("Enter"), std::string::npos) << "it does not say how a book is loaded";
+    const SeenControl* cover = at(16, 8, 116, 160);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->name, "封面");
+    EXPECT_EQ(cover->role, 40); // ROLE_SYSTEM_GRAPHIC
+    EXPECT_EQ(cover->description, "");
+    const SeenControl* bar = at(222, 59, 234, 32);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->name, "下载进度");
+    EXPECT_EQ(bar->role, 48); // ROLE_SYSTEM_PROGRESSBAR
+    EXPECT_EQ(bar->value, "0%");
+    const SeenControl* counter = at(576, 60, 32, 28);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->description, "下载完成的页数");
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
+}
+
+// The whole road without the mouse: the address typed into the book address
+// box and loaded with Enter, Tab round the window in reading order, Tab to
+// 下载 and Space, the completion box read and closed with Enter, Esc. (With no
+// window manager the keys go to the window under the pointer: the pointer
+// only rests on the window they are meant for.)
+TEST_F(WindowsProgram, TheWholeRoadByKeysAlone)
+{
+    const std::string title = "键盘之书";
+    BookServer server(title, 2);
+    point_at(window_id, client_x + 400, client_y + 130);
+    EXPECT_EQ(wait_for_focus_at(192, 8, 200, 32), "书籍页：") << "the window does not start in the address box";
+
+    display->run("xdotool key ctrl+a");
+    display->run("xdotool type --delay 20 " + shell_quote(server.book_address()));
+    display->run("xdotool key Return");
+    ASSERT_TRUE(server.wait_for_request("/book/files/mobile/1.jpg", 30s))
+        << "Enter loaded nothing; requests: " << ::testing::PrintToString(server.targets());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::is_directory(folder / title) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(fs::is_directory(folder / title)) << "no folder named after the title";
+    std::this_thread::sleep_for(500ms);
+    const auto controls = seen_controls("names");
+    for (const SeenControl& control : controls) {
+        if (control.at(16, 8, 116, 160)) EXPECT_EQ(control.description, title) << "the cover does not describe the book";
+        if (control.at(432, 7, 192, 32)) EXPECT_EQ(control.value, title);
+        if (control.at(192, 8, 200, 32)) EXPECT_EQ(control.value, server.book_address());
+    }
+    display->run("import -window root " + shell_quote((folder / "1-book-loaded-by-enter.png").string()));
+
+    std::vector<std::string> order, expected;
+    for (std::size_t step = 1; step <= std::size(tab_cycle); ++step) {
+        const ReadControl& next = tab_cycle[step % std::size(tab_cycle)];
+        display->run("xdotool key Tab");
+        order.push_back(wait_for_focus_at(next.x, next.y, next.width, next.height));
+        expected.push_back(next.name);
+    }
+    EXPECT_EQ(order, expected);
+    std::ofstream focus_order(folder / "focus-order.txt");
+    for (const std::string& name : order) focus_order << name << "\n";
+
+    display->run("xdotool key Tab Tab Tab Tab Tab");
+    ASSERT_EQ(wait_for_focus_at(528, 105, 80, 47), "下载");
+    display->run("import -window root " + shell_quote((folder / "2-focus-on-download.png").string()));
+    display->run("xdotool key space");
+    const auto box = display->wait_for_window(message_title, 60s);
+    ASSERT_TRUE(box.has_value()) << "no completion message";
+    EXPECT_EQ(message_text(), "下载完成！");
+    std::this_thread::sleep_for(300ms);
+    display->run("import -window root " + shell_quote((folder / "3-completion-box.png").string()));
+    close_message(*box);
+    EXPECT_FALSE(display->wait_for_window(message_title, 1s).has_value()) << "Enter did not close the box";
+    EXPECT_TRUE(process->running());
+    EXPECT_TRUE(fs::exists(folder / title / (title + ".pdf")));
+    for (const SeenControl& control : seen_controls("names")) {
+        if (control.at(222, 59, 234, 32)) EXPECT_EQ(control.value, "100%");
+        if (control.at(576, 60, 32, 28)) EXPECT_EQ(control.name, "2");
+    }
+    ASSERT_NO_FATAL_FAILURE(press_escape_and_expect_clean_exit());
 }
 
 } // namespace

@@ -298,6 +298,65 @@ TEST_F(BookLoading, AClipboardAddressReplacesATypedOne)
     EXPECT_EQ(window_.read_text(control::title_box), GbkText("T"));
 }
 
+// Enter in the book address box loads what the box holds, typed or pasted by
+// the user; the clipboard is neither read nor pasted, and the load is the one
+// the double-click makes after its paste: the same hint, boxes, cover and
+// folder.
+TEST_F(BookLoading, EnterLoadsTheAddressTheBoxHoldsWithoutPasting)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    window_.set_clipboard(GbkText("http://127.0.0.1:9/clipboard.html"));
+    window_.set_text(control::book_address_box, GbkText(site.book_address()));
+
+    on_book_address_entered(window_, save_directory_, loads_);
+    EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s)) << "the load did not end";
+
+    EXPECT_EQ(window_.read_text(control::book_address_box), GbkText(site.book_address()));
+    EXPECT_EQ(window_.read_text(control::source_box), gbk(site.book_page()));
+    EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
+    EXPECT_EQ(window_.read_text(control::page_count_box), GbkText("12"));
+    EXPECT_EQ(window_.read_text(control::image_base_box), GbkText(site.url("/book/files/mobile/")));
+    EXPECT_EQ(window_.picture(control::cover_box), bytes_of("cover bytes"));
+    EXPECT_EQ(window_.cue(control::title_box), GbkText());
+    EXPECT_EQ(save_directory_.get(), base_ / fs::path(u8"海边的灯塔 第三期") / "");
+    EXPECT_EQ(site.targets(), (std::vector<std::string>{"/book/38907795.html", "/book/files/mobile/1.jpg"}));
+    for (const auto& write : window_.writes())
+        EXPECT_NE(write.control, control::book_address_box) << "Enter wrote into the address box";
+}
+
+// Enter is a load like a double-click: a newer one wins over one still
+// waiting, whichever of the two began either; an empty box says why.
+TEST_F(BookLoading, EnterAndDoubleClickTakeOverFromEachOther)
+{
+    FakeBookSite first("/first/");
+    first.set_title("First");
+    auto hold = std::make_shared<faults::Hold>();
+    first.script(first.book_page_path(), {faults::held(hold)});
+    FakeBookSite second("/second/");
+    second.set_title("Second");
+    second.set_image(1, "second cover");
+
+    start_load(first.book_address());
+    ASSERT_TRUE(first.wait_for_request(first.book_page_path(), 5s));
+    window_.set_text(control::book_address_box, GbkText(second.book_address()));
+    on_book_address_entered(window_, save_directory_, loads_);
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s));
+    hold->let_go();
+    ASSERT_TRUE(wait_until_no_load_runs(loads_, 10s));
+    EXPECT_EQ(window_.read_text(control::title_box), GbkText("Second"));
+    EXPECT_EQ(window_.picture(control::cover_box), bytes_of("second cover"));
+    EXPECT_FALSE(fs::exists(base_ / "First")) << "the older load made its folder";
+
+    window_.set_text(control::book_address_box, GbkText());
+    on_book_address_entered(window_, save_directory_, loads_);
+    ASSERT_TRUE(wait_for_newest_load(loads_, 30s));
+    EXPECT_EQ(window_.read_text(control::title_box), GbkText("Second")) << "an empty address changed the boxes";
+    EXPECT_NE(window_.cue(control::title_box), GbkText()) << "an empty address loaded without saying why";
+}
+
 // A load that gets no page text keeps the previous book; the output folder is
 // rebuilt from the title box as it stands.
 TEST_F(BookLoading, WithoutAPageTheBoxesOfThePreviousLoadStay)
@@ -410,6 +469,26 @@ TEST_F(BookLoading, TheCoverIsWhateverTheServerAnswers)
                    site.url("/book/") + "index.html\">\n ");
     load(site.url("/book/p.html")); // no cover there: the 404 page is given to the box
     EXPECT_EQ(window_.picture(control::cover_box), bytes_of(FakeBookSite::not_found_page));
+}
+
+// A window without a cover box (a terminal's): the book is filled in and its
+// folder made, and page 1 is not asked for until the download wants it.
+TEST_F(BookLoading, AWindowThatShowsNoCoverGetsTheBookWithoutTheCoversRequest)
+{
+    FakeBookSite site;
+    site.set_book_page(pagora::testing::sample_book_page());
+    site.set_image(1, "cover bytes");
+    window_.set_shows_cover(false);
+
+    load(site.book_address());
+
+    EXPECT_EQ(window_.read_text(control::title_box), gbk("海边的灯塔 第三期"));
+    EXPECT_EQ(window_.read_text(control::page_count_box), GbkText("12"));
+    EXPECT_EQ(window_.read_text(control::image_base_box), GbkText(site.url("/book/files/mobile/")));
+    EXPECT_TRUE(window_.cue(control::title_box).empty());
+    EXPECT_TRUE(window_.writes_to(control::cover_box).empty());
+    EXPECT_EQ(site.targets(), std::vector<std::string>{"/book/38907795.html"});
+    EXPECT_TRUE(fs::is_directory(base_ / fs::path(u8"海边的灯塔 第三期")));
 }
 
 // A title from a web page names one folder inside the program's folder, never

@@ -86,6 +86,9 @@ TEST_F(ParallelPages, TheBoxSaysHowManyConnectionsTheBookUses)
         testing::FakeBookSite site; // a site of its own, so its counts are this case's
         site.keep_connections_open(true);
         site.set_image_delay(60ms);
+        // The first round waits until all its requests are in flight, so a
+        // slow start of the fetchers' threads does not hide one of them.
+        site.hold_images_until_in_flight(c.connections, 5s);
         for (int page = 1; page <= 18; ++page) site.set_image(page, pages_[static_cast<std::size_t>(page - 1)]);
         window_.set_text(control::image_base_box, GbkText(site.image_base()));
         set_connections(c.text);
@@ -304,8 +307,13 @@ TEST_F(ParallelPages, TheLowestFailedPageIsNamedWhateverOrderTheyFailIn)
 {
     serve_pages(8);
     site_.set_image_maker(nullptr);
-    // Page 6 fails at once, page 3 only after 300 ms: page 3 is named.
-    site_.script(site_.image_path(6), {testing::faults::status(404, "gone")});
+    // Page 6 fails as soon as page 3 is on the wire, page 3 only after
+    // 300 ms: page 3 is named.
+    site_.script(site_.image_path(6), {[this](const testing::RawRequest&, testing::Connection& connection,
+                                              std::string_view) {
+        EXPECT_TRUE(site_.wait_for_request(site_.image_path(3), 5s));
+        connection.send(testing::RawHttpServer::response(404, "gone"));
+    }});
     site_.script(site_.image_path(3), {[](const testing::RawRequest&, testing::Connection& connection, std::string_view) {
         connection.hold(300ms);
         connection.send(testing::RawHttpServer::response(403, "no"));

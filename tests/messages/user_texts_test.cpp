@@ -37,6 +37,7 @@ TEST(UserTexts, EachReachesTheWindowInCodePage936)
         // 页面中没有书的信息
         {UserText::no_book_on_page, GbkText("\xD2\xB3\xC3\xE6\xD6\xD0\xC3\xBB\xD3\xD0\xCA\xE9\xB5\xC4\xD0\xC5\xCF\xA2")},
         {UserText::http_status, GbkText("HTTP {}")},
+        {UserText::download_interrupted, GbkText("\xCF\xC2\xD4\xD8\xD2\xD1\xD6\xD0\xB6\xCF")}, // 下载已中断
     };
     for (const auto& row : rows) EXPECT_EQ(user_text(row.text), row.bytes) << static_cast<int>(row.text);
 }

@@ -29,13 +29,15 @@ done
 
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/pagora \
+         ./usr/bin/pagora-cli \
          ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/icons/hicolor/48x48/apps/$id.png \
          ./usr/share/icons/hicolor/scalable/apps/$id.svg \
          ./usr/share/doc/pagora/copyright \
          ./usr/share/doc/pagora/changelog.Debian.gz \
-         ./usr/share/man/man1/pagora.1.gz; do
+         ./usr/share/man/man1/pagora.1.gz \
+         ./usr/share/man/man1/pagora-cli.1.gz; do
     grep -q " $f\$" <<<"$contents" || { echo "package lacks $f" >&2; exit 1; }
 done
 
@@ -64,6 +66,23 @@ done
 grep -q "folder/title/title.pdf" <<<"$man_text"
 grep -q "Downloads" <<<"$man_text"
 grep -q "Report bugs to" <<<"$man_text"
+
+# The terminal program's manual page: its options, its exit statuses and what
+# an interrupt keeps.
+cli_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/pagora-cli.1.gz" \
+           2>"$work/man.err")
+[ ! -s "$work/man.err" ] || { echo "man warns on pagora-cli(1):" >&2; cat "$work/man.err" >&2; exit 1; }
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" SIGNALS FILES BUGS; do
+    grep -q "^$section" <<<"$cli_text" || { echo "pagora-cli(1) lacks $section" >&2; exit 1; }
+done
+for option in "-i file" "-o folder" "-j connections" "-q" "--help" "--version"; do
+    grep -qe "^ *$option" <<<"$cli_text" || { echo "pagora-cli(1) lacks the option $option" >&2; exit 1; }
+done
+grep -q "folder/title/title.pdf" <<<"$cli_text"
+grep -qE "^ *130" <<<"$cli_text"
+
+# The terminal program runs from the package without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/pagora-cli" --version | grep -qx "pagora-cli ${version%-*}"
 
 # lintian, Debian's own package checker: no error and no warning. Its
 # informational and pedantic hints and the package's overrides (O:) are shown,

@@ -14,6 +14,7 @@ usr="$stage/usr"
 
 missing=0
 for f in bin/pagora \
+         bin/pagora-cli \
          share/applications/$id.desktop \
          share/metainfo/$id.metainfo.xml \
          share/icons/hicolor/scalable/apps/$id.svg \
@@ -21,11 +22,13 @@ for f in bin/pagora \
          share/icons/hicolor/128x128/apps/$id.png \
          share/icons/hicolor/256x256/apps/$id.png \
          share/doc/pagora/copyright \
-         share/man/man1/pagora.1.gz; do
+         share/man/man1/pagora.1.gz \
+         share/man/man1/pagora-cli.1.gz; do
     [ -e "$usr/$f" ] || { echo "not installed: $f" >&2; missing=1; }
 done
 [ "$missing" = 0 ]
 [ -x "$usr/bin/pagora" ]
+[ -x "$usr/bin/pagora-cli" ]
 test "$(identify -format '%wx%h' "$usr/share/icons/hicolor/48x48/apps/$id.png")" = 48x48
 
 test -z "$(desktop-file-validate "$usr/share/applications/$id.desktop")"

@@ -199,6 +199,12 @@ void FakeBookSite::limit_in_flight(int most, Fault over)
     in_flight_limit_.emplace(most, std::move(over));
 }
 
+void FakeBookSite::hold_images_until_in_flight(int count, std::chrono::milliseconds most)
+{
+    std::lock_guard lock(mutex_);
+    hold_until_in_flight_.emplace(count, most);
+}
+
 std::vector<int> FakeBookSite::in_flight_seen() const
 {
     std::lock_guard lock(mutex_);
@@ -275,11 +281,19 @@ void FakeBookSite::handle(const RawRequest& request, Connection& connection)
     std::chrono::milliseconds delay{0};
     std::optional<Fault> over_limit;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         in_flight_seen_.push_back(++in_flight_);
+        in_flight_changed_.notify_all();
         if (image) {
             if (image_delay_) delay = image_delay_(std::atoi(request.target.c_str() + folder_.size() + 13));
             if (in_flight_limit_ && in_flight_ > in_flight_limit_->first) over_limit = in_flight_limit_->second;
+            if (hold_until_in_flight_) {
+                const auto [count, most] = *hold_until_in_flight_;
+                in_flight_changed_.wait_for(lock, most, [&] {
+                    return std::any_of(in_flight_seen_.begin(), in_flight_seen_.end(),
+                                       [count](int seen) { return seen >= count; });
+                });
+            }
         }
     }
     if (!over_limit && delay.count() > 0) connection.hold(delay);

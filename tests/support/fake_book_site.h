@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -116,6 +117,11 @@ public:
     void set_image_delay(std::chrono::milliseconds delay);
     // The same, a delay for each page.
     void set_image_delay(std::function<std::chrono::milliseconds(int page)> delay);
+    // Every image request waits until `count` requests have once been in
+    // flight together (or `most` has passed), then for its delay: a client
+    // that does run `count` at once is seen to, however slowly its threads
+    // start (under Wine, say).
+    void hold_images_until_in_flight(int count, std::chrono::milliseconds most);
     // An image request that finds more than `most` requests in flight (itself
     // among them) gets `over` instead of its answer.
     void limit_in_flight(int most, Fault over);
@@ -166,6 +172,8 @@ private:
     std::optional<std::pair<int, Fault>> in_flight_limit_;
     int in_flight_ = 0;
     std::vector<int> in_flight_seen_;
+    std::optional<std::pair<int, std::chrono::milliseconds>> hold_until_in_flight_;
+    std::condition_variable in_flight_changed_;
     RawHttpServer server_; // last: stops before the rest goes away
 };
 

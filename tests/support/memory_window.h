@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,12 @@ public:
     struct Message {
         GbkText text;
         GbkText caption;
+    };
+    struct PagePlaced {
+        int page = 0;
+        std::size_t bytes = 0;
+        bool kept_before = false;
+        bool operator==(const PagePlaced&) const = default;
     };
 
     GbkText read_text(std::string_view control) override
@@ -129,6 +136,21 @@ public:
         work();
         return true;
     }
+    std::stop_token download_stop() override
+    {
+        std::lock_guard lock(mutex_);
+        return stop_.get_token();
+    }
+    void note_page_placed(int page, std::size_t bytes, bool kept_before) override
+    {
+        std::lock_guard lock(mutex_);
+        pages_placed_.push_back({page, bytes, kept_before});
+    }
+    bool shows_cover() override
+    {
+        std::lock_guard lock(mutex_);
+        return shows_cover_;
+    }
 
     // Test side.
     void set_text(std::string_view control, const GbkText& text)
@@ -145,6 +167,26 @@ public:
     {
         std::lock_guard lock(mutex_);
         program_folder_ = folder;
+    }
+    // A window without a cover box (as a terminal's).
+    void set_shows_cover(bool shows)
+    {
+        std::lock_guard lock(mutex_);
+        shows_cover_ = shows;
+    }
+    // The pages the downloads told as placed, in order.
+    std::vector<PagePlaced> pages_placed() const
+    {
+        std::lock_guard lock(mutex_);
+        return pages_placed_;
+    }
+    // Stops the downloads started so far (download_stop), as a terminal's
+    // interrupt does; downloads started after renew_download_stop run on.
+    void stop_downloads() { download_stop_source().request_stop(); }
+    void renew_download_stop()
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = {};
     }
     // Called at the start of every read_text, outside the window's lock.
     void on_read(std::function<void(std::string_view control)> hook)
@@ -237,6 +279,12 @@ private:
     // The window's thread: held while a write or handed-over work runs.
     std::recursive_mutex window_thread_;
     std::atomic<std::thread::id> working_thread_{};
+    std::stop_source download_stop_source()
+    {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable message_shown_;
     std::map<std::string, GbkText> texts_;
@@ -251,6 +299,9 @@ private:
     std::function<void(std::string_view)> on_read_;
     std::function<void()> on_hand_over_;
     bool closed_ = false;
+    std::stop_source stop_;
+    std::vector<PagePlaced> pages_placed_;
+    bool shows_cover_ = true;
 };
 
 } // namespace pagora::testing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 using namespace pagora;
@@ -243,6 +244,29 @@ TEST(WebRequest, RedirectToAnotherHostLeavesTheCookieLineBehind)
     EXPECT_EQ(moved.target, "/there");
     EXPECT_EQ(moved.count("Cookie"), 0);
     EXPECT_EQ(moved.header("Accept-Language"), "zh-cn");
+}
+
+// However the caller spells them, the lines bound to the first server do not
+// go on to another: WinINet sends " Cookie: b=2" as "Cookie: b=2".
+TEST(WebRequest, RedirectToAnotherHostLeavesEverySpellingOfTheBoundLinesBehind)
+{
+    RawHttpServer other(answer(RawHttpServer::response(200, "other")));
+    const std::string location = "http://localhost:" + std::to_string(other.port()) + "/there";
+    RawHttpServer first(answer(RawHttpServer::response(302, "", "Location: " + location + "\r\n")));
+
+    WebRequestArguments arguments;
+    arguments.cookies_to_send = GbkText(); // no cookie store, which would replace the caller's cookie lines
+    arguments.extra_headers = "cookie: a=1\r\n Cookie: b=2\r\nAuthorization : Basic eDp5\r\nX-Kept: 1"_gbk;
+    EXPECT_EQ(text_of(web_request(GbkText(first.url("/here")), arguments)), "other");
+    const std::string sent = first.requests().at(0).head;
+    EXPECT_NE(sent.find("b=2"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("eDp5"), std::string::npos) << sent;
+    const RawRequest moved = other.requests().at(0);
+    std::string head = moved.head;
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(head.find("cookie"), std::string::npos) << moved.head;
+    EXPECT_EQ(head.find("authorization"), std::string::npos) << moved.head;
+    EXPECT_EQ(moved.header("X-Kept"), "1");
 }
 
 TEST(WebRequest, HeaderBlockMustFitIn4999Bytes)

@@ -1,14 +1,20 @@
 // The Win32 window's control operations, called from other threads as the
 // download workers call them, on a real window under Wine.
 #include "win/win32_window.h"
+#include "win/window_thread.h"
 
+#include "jpeg_fixture.h"
+#include "text/codepage.h"
+#include "text/codepage_win.h"
 #include "ui/controls.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +35,15 @@ protected:
     void SetUp() override
     {
         std::promise<Win32Window*> made;
-        thread_ = std::thread([&made] {
+        thread_ = std::thread([&made, this] {
+            // As the program's thread: COM for the screen readers' objects.
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             // Outlives its loop, so that calls after the window is gone can
             // still be made on it.
-            auto* window = new Win32Window(GetModuleHandleW(nullptr), "C:\\books", {});
+            Win32Window::Handlers handlers{
+                [this] { ++double_clicks_; }, [this] { ++enters_; }, [this] { ++downloads_; },
+                [this] { ++homepages_; }};
+            auto* window = new Win32Window(GetModuleHandleW(nullptr), "C:\\books", std::move(handlers));
             made.set_value(window);
             window->run_message_loop();
         });
@@ -54,6 +65,33 @@ protected:
         return std::async(std::launch::async, work).get();
     }
 
+    // Waits until the window's thread has handled what was posted to it.
+    void settle()
+    {
+        run_on_window_thread(window_->handle(), [] {});
+        std::this_thread::sleep_for(50ms);
+        run_on_window_thread(window_->handle(), [] {});
+    }
+    HWND focus()
+    {
+        HWND focused = nullptr;
+        run_on_window_thread(window_->handle(), [&] { focused = GetFocus(); });
+        return focused;
+    }
+    void set_focus(std::string_view control)
+    {
+        run_on_window_thread(window_->handle(), [&] { SetFocus(window_->control_handle(control)); });
+    }
+    // A key as the user presses it on the focused control.
+    void press(std::string_view control, WPARAM key)
+    {
+        HWND target = window_->control_handle(control);
+        PostMessageW(target, WM_KEYDOWN, key, 1);
+        PostMessageW(target, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+        settle();
+    }
+
+    std::atomic<int> double_clicks_{0}, enters_{0}, downloads_{0}, homepages_{0};
     std::unique_ptr<Win32Window> window_;
     std::thread thread_;
 };
@@ -277,6 +315,128 @@ TEST_F(ShownWindow, OperationsReturnAtOnceOnceTheWindowIsGone)
     });
     EXPECT_TRUE(text.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// Enter in the book address box loads the address it holds, on a button
+// presses it; anywhere else it does nothing and leaves the focus where it is.
+TEST_F(ShownWindow, EnterInTheAddressBoxLoadsAndOnAButtonPressesIt)
+{
+    namespace c = control;
+    struct Row {
+        std::string_view control;
+        int enters, downloads, homepages;
+    };
+    const Row rows[] = {
+        {c::book_address_box, 1, 0, 0}, {c::title_box, 0, 0, 0},       {c::thread_count_box, 0, 0, 0},
+        {c::page_count_box, 0, 0, 0},   {c::image_base_box, 0, 0, 0}, {c::download_button, 0, 1, 0},
+        {c::homepage_button, 0, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.control));
+        enters_ = downloads_ = homepages_ = 0;
+        set_focus(row.control);
+        press(row.control, VK_RETURN);
+        EXPECT_EQ(enters_, row.enters);
+        EXPECT_EQ(downloads_, row.downloads);
+        EXPECT_EQ(homepages_, row.homepages);
+        EXPECT_EQ(focus(), window_->control_handle(row.control)) << "Enter moved the focus";
+    }
+    EXPECT_EQ(double_clicks_, 0) << "Enter is no double-click: it pastes nothing";
+    EXPECT_NE(window_->handle(), nullptr) << "Enter closed the window";
+}
+
+TEST_F(ShownWindow, SpacePressesTheFocusedButton)
+{
+    set_focus(control::download_button);
+    press(control::download_button, VK_SPACE);
+    EXPECT_EQ(downloads_, 1);
+    EXPECT_EQ(homepages_, 0);
+}
+
+// The multi-line box lets Tab and Shift+Tab move on, as every other box does,
+// and keeps Enter for a new line.
+TEST_F(ShownWindow, TabLeavesTheMultiLineBoxWhereEnterStaysANewLine)
+{
+    set_focus(control::source_box);
+    press(control::source_box, VK_TAB);
+    EXPECT_EQ(focus(), window_->control_handle(control::image_base_box));
+    EXPECT_EQ(from_worker([&] { return window_->read_text(control::source_box); }), GbkText());
+
+    HWND source = window_->control_handle(control::source_box);
+    MSG enter{source, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+    EXPECT_TRUE(SendMessageW(source, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTALLKEYS);
+}
+
+// Each label is made right before its box, where the system's label search
+// finds it.
+TEST_F(ShownWindow, EachLabelIsMadeRightBeforeItsBox)
+{
+    namespace c = control;
+    const std::pair<std::string_view, std::string_view> labels[] = {
+        {c::label_book_page, c::book_address_box},
+        {c::label_title, c::title_box},
+        {c::label_thread_count, c::thread_count_box},
+        {c::label_page_count, c::page_count_box},
+    };
+    for (const auto& [label, box] : labels)
+        EXPECT_EQ(GetWindow(window_->control_handle(box), GW_HWNDPREV), window_->control_handle(label)) << box;
+}
+
+// What a screen reader hears of each control, asked on the control's own
+// window as a screen reader asks.
+TEST_F(ShownWindow, AScreenReaderHearsEveryControlsName)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // Defined here: the one that mingw-w64's libraries bring did not match.
+    const IID accessible_interface = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    const auto ask = [&](std::string_view control, auto question) {
+        IAccessible* object = nullptr;
+        std::wstring answer = L"<no object>";
+        if (SUCCEEDED(AccessibleObjectFromWindow(window_->control_handle(control), static_cast<DWORD>(OBJID_CLIENT),
+                                                 accessible_interface, reinterpret_cast<void**>(&object))) &&
+            object) {
+            VARIANT self;
+            VariantInit(&self);
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            BSTR text = nullptr;
+            answer = SUCCEEDED(question(object, self, &text)) && text ? std::wstring(text, SysStringLen(text))
+                                                                       : std::wstring();
+            SysFreeString(text);
+            object->Release();
+        }
+        return utf16_to_utf8(answer);
+    };
+    const auto name = [&](std::string_view control) {
+        return ask(control, [](IAccessible* object, VARIANT self, BSTR* text) { return object->get_accName(self, text); });
+    };
+    const auto description = [&](std::string_view control) {
+        return ask(control, [](IAccessible* object, VARIANT self, BSTR* text) {
+            return object->get_accDescription(self, text);
+        });
+    };
+    const auto value = [&](std::string_view control) {
+        return ask(control, [](IAccessible* object, VARIANT self, BSTR* text) { return object->get_accValue(self, text); });
+    };
+    namespace c = control;
+    const std::pair<std::string_view, const char*> names[] = {
+        {c::book_address_box, "书籍页："}, {c::title_box, "书名："},     {c::thread_count_box, "线程数："},
+        {c::page_count_box, "页数："},     {c::cover_box, "封面"},       {c::progress_bar, "下载进度"},
+        {c::homepage_button, "Pagora主页"}, {c::download_button, "下载"}, {c::source_box, "源代码"},
+        {c::image_base_box, "图片地址"},
+    };
+    for (const auto& [control, expected] : names) EXPECT_EQ(name(control), expected) << control;
+    EXPECT_NE(description(c::book_address_box).find("Enter"), std::string::npos);
+
+    window_->write_position(c::progress_bar, 42);
+    EXPECT_EQ(value(c::progress_bar), "42%");
+    EXPECT_EQ(description(c::cover_box), "");
+    window_->write_text(c::title_box, utf8_to_gbk("海边的灯塔"));
+    window_->write_picture(c::cover_box, pagora::testing::make_jpeg(20, 30, 1));
+    EXPECT_EQ(description(c::cover_box), "海边的灯塔");
+    window_->write_picture(c::cover_box, {});
+    EXPECT_EQ(description(c::cover_box), "");
+    CoUninitialize();
 }
 
 } // namespace

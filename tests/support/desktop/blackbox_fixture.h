@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pagora::blackbox {
 
@@ -36,10 +37,10 @@ protected:
 
     void start()
     {
-        process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program.string()},
-            std::vector<std::string>{"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
-                                     "HOME=" + folder.string(), "XDG_RUNTIME_DIR"});
+        std::vector<std::string> environment{"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
+                                             "HOME=" + folder.string(), "XDG_RUNTIME_DIR"};
+        environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, environment);
         auto id = display->wait_for_window(main_title, std::chrono::seconds(30));
         ASSERT_TRUE(id.has_value()) << "the window did not appear";
         window_id = *id;
@@ -93,6 +94,8 @@ protected:
     }
 
     std::unique_ptr<XDisplay> display;
+    // More of the program's environment ("NAME=value"), set before start().
+    std::vector<std::string> extra_environment;
     std::unique_ptr<ChildProcess> process;
     std::filesystem::path folder;
     std::filesystem::path program;

@@ -41,7 +41,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 } // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment, int stdout_fd)
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment, int stdout_fd,
+                           int stderr_fd)
 {
     auto env = merged_environment(environment);
     auto argv_pointers = pointers(argv);
@@ -50,6 +51,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     if (pid_ == 0) {
         ::setpgid(0, 0); // its own group, so kill() reaches what it starts
         if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
+        if (stderr_fd >= 0) ::dup2(stderr_fd, STDERR_FILENO);
         ::execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
         std::fprintf(stderr, "cannot start %s: %s\n", argv_pointers[0], std::strerror(errno));
         ::_exit(127);

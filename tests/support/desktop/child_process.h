@@ -14,9 +14,10 @@ namespace pagora::blackbox {
 class ChildProcess {
 public:
     // argv[0] is the program's path; environment entries are "NAME=value" and
-    // replace the test's own entries of that name.
+    // replace the test's own entries of that name ("NAME" alone removes it).
+    // Standard output and error go where the descriptors say (-1: the test's).
     ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment = {},
-                 int stdout_fd = -1);
+                 int stdout_fd = -1, int stderr_fd = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
