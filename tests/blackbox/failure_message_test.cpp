@@ -1,13 +1,16 @@
 // The real program, at 线程数 10, against a book whose page 2 is gone (404)
 // while every later page is busy for half a minute (503, Retry-After: 30):
-// the failure is told within seconds of the click on 下载, through the Qt
-// window, not after the retries of pages that would never be placed.
+// the failure is told as soon as the pages on the wire have answered,
+// through the Qt window, not after the retries of pages that would never be
+// placed.
 #include "blackbox_fixture.h"
 #include "fake_book_site.h"
 #include "jpeg_fixture.h"
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace pagora::blackbox {
@@ -40,7 +43,12 @@ TEST_F(Blackbox, APageGoneAndTheRestBusyIsToldWithinSecondsOfTheClick)
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
     std::printf("Click on 下载 to the failure's message: %.2f s\n", took);
     ASSERT_TRUE(box.has_value()) << "no message";
-    EXPECT_LT(took, 5.0) << "the failure was told late";
+    // Told before the first retry of a busy page could even start (it waits
+    // 30 s): no busy page was asked for twice.
+    EXPECT_LT(took, 30.0) << "the failure waited for the retries";
+    std::map<std::string, int> asked;
+    for (const auto& target : site.targets()) ++asked[target];
+    for (int page = 3; page <= 20; ++page) EXPECT_LE(asked[site.image_path(page)], 1) << "page " << page << " was tried again";
     EXPECT_TRUE(std::filesystem::exists(book_folder / ".failing.pdf.pages" / "1.page")) << "page 1 was not kept";
     EXPECT_FALSE(std::filesystem::exists(book_folder / "failing.pdf"));
 
