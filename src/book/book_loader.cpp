@@ -212,7 +212,7 @@ void load_address_in_box(Window& window, SaveDirectory& save_directory, BookLoad
         run_load(window, save_directory, loads, address, load);
     };
     // Without a thread the load runs here, as it would have to.
-    if (spawn_thread(run) == std::thread::id()) run();
+    if (!spawn_thread(run)) run();
 }
 
 } // namespace

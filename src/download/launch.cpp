@@ -57,13 +57,13 @@ void run_worker(Window& window, SaveDirectory& save_directory)
 
 void on_download_clicked(Window& window, SaveDirectory& save_directory)
 {
-    if (spawn_thread([&window, &save_directory] { launch_download(window, save_directory); }) == std::thread::id())
+    if (!spawn_thread([&window, &save_directory] { launch_download(window, save_directory); }))
         tell(window, download_texts::failed_to_start());
 }
 
 void launch_download(Window& window, SaveDirectory& save_directory)
 {
-    if (spawn_thread([&window, &save_directory] { run_worker(window, save_directory); }) == std::thread::id())
+    if (!spawn_thread([&window, &save_directory] { run_worker(window, save_directory); }))
         tell(window, download_texts::failed_to_start());
     pause_pumping_events(10);
     dispatch_pending_messages();
