@@ -249,7 +249,7 @@ void load_address_in_box(Window& window, SaveDirectory& save_directory, BookLoad
         auto run = [&window, &save_directory, &loads, address, load] {
             run_load(window, save_directory, loads, address, load);
         };
-        handed_on = spawn_thread(run) != std::thread::id();
+        handed_on = spawn_thread(run);
         // Without a thread the load runs here, as it would have to.
         if (!handed_on) {
             handed_on = true;

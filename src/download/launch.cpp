@@ -67,7 +67,7 @@ void run_worker(Window& window, SaveDirectory& save_directory) noexcept
 void on_download_clicked(Window& window, SaveDirectory& save_directory)
 {
     try {
-        if (spawn_thread([&window, &save_directory] { launch_download(window, save_directory); }) == std::thread::id())
+        if (!spawn_thread([&window, &save_directory] { launch_download(window, save_directory); }))
             tell_made(window, download_texts::failed_to_start);
     } catch (...) {
         tell_made(window, download_texts::failed_out_of_memory);
@@ -78,7 +78,7 @@ void launch_download(Window& window, SaveDirectory& save_directory) noexcept
 {
     try {
         allocation_point(launcher_places::worker);
-        if (spawn_thread([&window, &save_directory] { run_worker(window, save_directory); }) == std::thread::id())
+        if (!spawn_thread([&window, &save_directory] { run_worker(window, save_directory); }))
             tell_made(window, download_texts::failed_to_start);
     } catch (...) {
         // Out of memory for the worker's thread: told, and the launcher ends.
