@@ -140,8 +140,8 @@ TEST_F(FailureAtOnce, APauseBetweenTriesEndsWhenAnotherPageFails)
     EXPECT_EQ(requests_per_target()[site_.image_path(3)], 1) << "page 3 was tried again after the failure";
 }
 
-// Page 2 fails at once while page 3 is still on its way: page 3's answer is
-// awaited and kept, and the message follows it.
+// Page 2 fails as soon as pages 1 and 3 are on their way, long before page
+// 3's answer: that answer is awaited and kept, and the message follows it.
 TEST_F(FailureAtOnce, APageOnTheWireIsAwaitedUntilItsAnswerEndsAndKept)
 {
     serve_pages(4);
@@ -153,6 +153,7 @@ TEST_F(FailureAtOnce, APageOnTheWireIsAwaitedUntilItsAnswerEndsAndKept)
                            true)});
     site_.script(site_.image_path(2), {[this](const testing::RawRequest&, testing::Connection& connection,
                                               std::string_view) {
+        EXPECT_TRUE(site_.wait_for_request(site_.image_path(1), 5s));
         EXPECT_TRUE(site_.wait_for_request(site_.image_path(3), 5s));
         connection.send(testing::RawHttpServer::response(404, "gone"));
     }});
