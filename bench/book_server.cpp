@@ -2,6 +2,7 @@
 
 #include "book_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <httplib.h>
 #include <mutex>
@@ -32,10 +33,13 @@ BookServer::BookServer(const std::filesystem::path& book_folder, std::chrono::mi
         response.set_content(it->second, is_image ? "image/jpeg" : "text/html; charset=utf-8");
     });
 
-    // Under /faulty/<run>/ every 20th image answers 503 once (per run), then
-    // as usual: the faults a download must ride out.
-    server_->Get(R"(/faulty/([^/]+)/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string path = request.matches[2].str();
+    // Under /faulty<N>/<run>/ every Nth image (every 20th under /faulty/)
+    // answers 503 once per run, asking for a second's pause (Retry-After: 1),
+    // then as usual: the faults a download must ride out.
+    server_->Get(R"(/faulty(\d*)/([^/]+)/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string every = request.matches[1].str();
+        const int period = every.empty() ? 20 : std::max(1, std::atoi(every.c_str()));
+        const std::string path = request.matches[3].str();
         const auto it = files_.find(path);
         if (it == files_.end()) {
             response.status = 404;
@@ -46,8 +50,9 @@ BookServer::BookServer(const std::filesystem::path& book_folder, std::chrono::mi
             const auto slash = path.rfind('/');
             const int page = std::atoi(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
             std::lock_guard lock(faulted_mutex_);
-            if (page % 20 == 0 && faulted_.insert(request.path).second) {
+            if (page % period == 0 && faulted_.insert(request.path).second) {
                 response.status = 503;
+                response.set_header("Retry-After", "1");
                 response.set_content("<html><body>Try again</body></html>", "text/html");
                 return;
             }

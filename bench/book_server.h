@@ -17,7 +17,8 @@ namespace pagora::bench {
 // The book's website on 127.0.0.1: every file of a book folder, held in memory
 // and served under two prefixes, "/fast/" at once and "/slow/" after a delay,
 // so one server measures both the loopback and a distant site; and under
-// "/faulty/<run>/" with every 20th image answering 503 once per run. "@ORIGIN@" in
+// "/faulty<N>/<run>/" with every Nth image ("/faulty/": every 20th)
+// answering 503 with Retry-After: 1 once per run. "@ORIGIN@" in
 // a served text file becomes "http://127.0.0.1:<port>" once the port is known.
 class BookServer {
 public:

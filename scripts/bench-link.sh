@@ -7,7 +7,10 @@
 # devices (pagora_bench delay-line). Prints a Markdown table; root only.
 #   scripts/bench-link.sh PAGORA_BENCH BOOK_FOLDER PAGES REPETITIONS
 # PAGORA_BENCH_CONNECTIONS lists the thread counts (线程数) the program is
-# measured with (default "1 4 10 16").
+# measured with, each beside curl -Z with as many transfers at once (default
+# "1 4 10 16"); PAGORA_BENCH_SCHEMES the schemes (default "http https");
+# PAGORA_BENCH_FAULTS the fault rows: none, or every Nth image answering 503
+# once with Retry-After: 1 (default "none 20 10").
 set -euo pipefail
 
 if [ "$(id -u)" != 0 ]; then
@@ -58,7 +61,8 @@ openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key
     -days 2 -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
 cat /etc/ssl/certs/ca-certificates.crt "$work/ca.crt" >"$work/trusted.crt"
 
-# The faults: our own book server behind nginx, every 20th image 503 once.
+# The faults: our own book server behind nginx, every Nth image 503 once
+# (Retry-After: 1) under /faultyN/.
 ip netns exec "$server" "$bench" serve "$book" 0 >"$work/faults.port" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/faults.port" ] && break; sleep 0.05; done
@@ -84,7 +88,7 @@ http {
         ssl_certificate $work/server.crt;
         ssl_certificate_key $work/server.key;
         root $book;
-        location /faulty/ {
+        location /faulty {
             proxy_pass http://faults;
             proxy_http_version 1.1;
             proxy_set_header Connection "";
@@ -109,8 +113,9 @@ measure() {
     start=$(date +%s.%N)
     case $what in
         program-*) in_client "$bench" download "$base" "$pages" "$out" "${what#program-}" >/dev/null ;;
-        curl-keep) in_client curl -sf --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
-        curl-parallel) in_client curl -sf -Z --parallel-max 10 --retry 3 -o "$out/#1.jpg" "$base[1-$pages].jpg" ;;
+        # curl waits as Retry-After asks, and keeps its other transfers going.
+        curl-*) in_client curl -sf -Z --parallel-max "${what#curl-}" --retry 3 -o "$out/#1.jpg" \
+                    "$base[1-$pages].jpg" ;;
     esac
     end=$(date +%s.%N)
     if [[ $what == program-* ]]; then
@@ -127,11 +132,11 @@ summary() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] :
 
 declare -A median range
 rows=()
-programs=()
-for connections in ${PAGORA_BENCH_CONNECTIONS:-1 4 10 16}; do programs+=("program-$connections"); done
-for scheme in http https; do
-    for faults in no yes; do
-        for what in "${programs[@]}" curl-keep curl-parallel; do
+contenders=()
+for connections in ${PAGORA_BENCH_CONNECTIONS:-1 4 10 16}; do contenders+=("program-$connections" "curl-$connections"); done
+for scheme in ${PAGORA_BENCH_SCHEMES:-http https}; do
+    for faults in ${PAGORA_BENCH_FAULTS:-none 20 10}; do
+        for what in "${contenders[@]}"; do
             key="$scheme $faults $what"
             rows+=("$key")
             echo "  $key" >&2
@@ -139,7 +144,7 @@ for scheme in http https; do
             for r in $(seq 0 "$repetitions"); do # run 0 is a warm-up
                 run=$((run + 1))
                 base="$scheme://$server_address/files/mobile/"
-                [ "$faults" = yes ] && base="$scheme://$server_address/faulty/run$run/files/mobile/"
+                [ "$faults" != none ] && base="$scheme://$server_address/faulty$faults/run$run/files/mobile/"
                 t=$(measure "$what" "$base")
                 [ "$r" -gt 0 ] && times+=("$t")
             done
@@ -153,8 +158,7 @@ done
 name() {
     case $1 in
         program-*) echo "Pagora, 线程数 ${1#program-}: 下载 to saved PDF" ;;
-        curl-keep) echo "curl, one connection kept (URL range)" ;;
-        curl-parallel) echo "curl -Z --parallel-max 10 (URL range)" ;;
+        curl-*) echo "curl -Z --parallel-max ${1#curl-} --retry 3 (URL range)" ;;
     esac
 }
 
@@ -163,19 +167,19 @@ image_bytes=$(for page in $(seq "$pages"); do stat -c %s "$book/files/mobile/$pa
 floor=$(echo "$image_bytes * 8 / 50000000" | bc -l)
 
 echo
-echo "| Download of the book over the link | faults | median s | min–max s | × curl keeping one connection | × curl -Z | × bandwidth floor |"
-echo "|---|---|---|---|---|---|---|"
+echo "| Download of the book over the link | faults | median s | min–max s | × curl -Z, as many at once | × bandwidth floor |"
+echo "|---|---|---|---|---|---|"
 for key in "${rows[@]}"; do
     read -r scheme faults what <<<"$key"
-    keep=$(echo "${median[$key]} / ${median[$scheme $faults curl-keep]}" | bc -l)
-    parallel=$(echo "${median[$key]} / ${median[$scheme $faults curl-parallel]}" | bc -l)
+    connections=${what#*-}
+    parallel=$(echo "${median[$key]} / ${median[$scheme $faults curl-$connections]}" | bc -l)
     over_floor=$(echo "${median[$key]} / $floor" | bc -l)
     fault_text=none
-    [ "$faults" = yes ] && fault_text="every 20th image 503 once"
-    printf '| %s, %s | %s | %s | %s | %.2f | %.2f | %.2f |\n' "$(name "$what")" "$scheme" "$fault_text" \
-        "${median[$key]}" "${range[$key]}" "$keep" "$parallel" "$over_floor"
+    [ "$faults" != none ] && fault_text="every ${faults}th image 503 once (Retry-After: 1)"
+    printf '| %s, %s | %s | %s | %s | %.2f | %.2f |\n' "$(name "$what")" "$scheme" "$fault_text" \
+        "${median[$key]}" "${range[$key]}" "$parallel" "$over_floor"
 done
-printf '| bandwidth floor: %.2f MB at 50 Mbit/s | | %.2f | | | | 1.00 |\n' "$(echo "$image_bytes / 1000000" | bc -l)" "$floor"
+printf '| bandwidth floor: %.2f MB at 50 Mbit/s | | %.2f | | | 1.00 |\n' "$(echo "$image_bytes / 1000000" | bc -l)" "$floor"
 echo
 echo "Link: 25 ms each way (50 ms round trip), 50 Mbit/s each way; nginx $(nginx -v 2>&1 | sed 's/.*\///'),"
 echo "$pages pages, $repetitions runs after a warm-up. Every faulted run ended with the whole book."

@@ -135,6 +135,11 @@ std::filesystem::path QtWindow::program_folder()
     return std::filesystem::path(QFile::encodeName(program_folder_).toStdString());
 }
 
+bool QtWindow::run_on_window_thread(const std::function<void()>& work)
+{
+    return caller_.run(work);
+}
+
 void QtWindow::show_message(const GbkText& text, const GbkText& caption)
 {
     caller_.run_until_done([this, text = to_qstring(text), caption = to_qstring(caption)](

@@ -28,6 +28,7 @@ public:
     GbkText clipboard_text() override;
     std::filesystem::path program_folder() override;
     void show_message(const GbkText& text, const GbkText& caption) override;
+    bool run_on_window_thread(const std::function<void()>& work) override;
 
     // Wakes every caller that waits and makes later calls return at once. Call
     // on the GUI thread.

@@ -5,15 +5,16 @@
 #include "disk/safe_name.h"
 #include "messages/user_texts.h"
 #include "text/codepage.h"
+#include "threads/allocation_points.h"
 #include "threads/spawn_thread.h"
 #include "ui/controls.h"
 #include "web/fetch_bytes.h"
-#include "web/internet_api.h"
 #include "web/url.h"
 #include "web/web_request.h"
 
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -21,41 +22,61 @@
 namespace pagora {
 namespace {
 
-// The window as one load sees it: reads and services pass through, writes
-// reach the window only while this is the newest load. Every step of the
-// load goes through here, so an older load's late answer changes nothing.
+// The window as one load sees it: reads and services pass through; every
+// write is carried out on the window's thread, and only when this load is
+// still the newest there and then. Every load begins on that thread, so no
+// double-click can come between the answer and the write: an older load's
+// late answer changes nothing.
 class LoadView final : public Window {
 public:
     LoadView(Window& window, const BookLoads& loads, std::uint64_t load) : window_(window), loads_(loads), load_(load) {}
 
+    // A first look from the load thread, to leave early; whether a write
+    // happens is decided on the window's thread (if_newest).
     bool is_newest() const { return loads_.is_newest(load_); }
+    // Runs `work` on the window's thread when this load is the newest there;
+    // whether it ran.
+    bool if_newest(const std::function<void()>& work)
+    {
+        bool ran = false;
+        window_.run_on_window_thread([&] {
+            if (!is_newest()) return;
+            work();
+            ran = true;
+        });
+        return ran;
+    }
 
     GbkText read_text(std::string_view control) override { return window_.read_text(control); }
     void write_text(std::string_view control, const GbkText& text) override
     {
-        if (is_newest()) window_.write_text(control, text);
+        if_newest([&] { window_.write_text(control, text); });
     }
     void write_caption(std::string_view control, const GbkText& caption) override
     {
-        if (is_newest()) window_.write_caption(control, caption);
+        if_newest([&] { window_.write_caption(control, caption); });
     }
     void write_picture(std::string_view control, const Bytes& image) override
     {
-        if (is_newest()) window_.write_picture(control, image);
+        if_newest([&] { window_.write_picture(control, image); });
     }
     void write_position(std::string_view control, int position) override
     {
-        if (is_newest()) window_.write_position(control, position);
+        if_newest([&] { window_.write_position(control, position); });
     }
     void write_cue(std::string_view control, const GbkText& cue) override
     {
-        if (is_newest()) window_.write_cue(control, cue);
+        if_newest([&] { window_.write_cue(control, cue); });
     }
     GbkText clipboard_text() override { return window_.clipboard_text(); }
     std::filesystem::path program_folder() override { return window_.program_folder(); }
     void show_message(const GbkText& text, const GbkText& caption) override
     {
         if (is_newest()) window_.show_message(text, caption);
+    }
+    bool run_on_window_thread(const std::function<void()>& work) override
+    {
+        return window_.run_on_window_thread(work);
     }
     std::stop_token download_stop() override { return window_.download_stop(); }
     void note_page_placed(int page, std::size_t bytes, bool kept_before) override
@@ -107,7 +128,8 @@ std::optional<NoBook> why_no_book(Window& window, const GbkText& address, const 
                           !extract_between(page, book_page::folder_left, book_page::folder_right).empty();
     if (has_book) return std::nullopt;
     if (!is_web_address(address.view())) return NoBook{TransferFault::not_web_address};
-    const TransferFault fault = internet::fault_of(request.error_number);
+    // The fault as the transfer named it, as the download takes it from its own.
+    const TransferFault fault = request.fault;
     const long status = status_of(request.raw_response_headers);
     if (fault != TransferFault::none || status >= 400) return NoBook{fault, status};
     return NoBook{};
@@ -139,12 +161,13 @@ void fill_in_book(Window& window)
 
 // The book's name becomes one safe name component, so a title from a web page
 // can never name a folder outside the program's folder; the PDF is named by
-// the same rule from the same boxes.
-void make_output_folder(Window& window, SaveDirectory& save_directory)
+// the same rule from the same boxes. Set like a write to the window: only
+// while the load is the newest.
+void make_output_folder(LoadView& window, SaveDirectory& save_directory)
 {
     const std::filesystem::path folder = book_folder(window.program_folder(), window.read_text(control::title_box),
                                                      window.read_text(control::image_base_box));
-    save_directory.set(folder);
+    if (!window.if_newest([&] { save_directory.set(folder); })) return;
     std::error_code ignored; // a folder that exists or cannot be made shows at save time
     std::filesystem::create_directory(folder, ignored);
 }
@@ -154,6 +177,7 @@ void make_output_folder(Window& window, SaveDirectory& save_directory)
 // the output folder, in this order.
 void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& address)
 {
+    allocation_point(load_places::request);
     WebRequestArguments request;
     const Bytes body = web_request(address, request);
     // A newer double-click has taken over while the page came: its load fills
@@ -167,15 +191,16 @@ void load_book(LoadView& window, SaveDirectory& save_directory, const GbkText& a
 
     // The hint says why no book was found; a load that found one clears it.
     const std::optional<NoBook> no_book = why_no_book(window, address, request);
+    if (no_book) allocation_point(load_places::hint);
     window.write_cue(control::title_box, no_book ? no_book_hint(*no_book) : GbkText());
 
-    if (window.is_newest()) make_output_folder(window, save_directory);
+    make_output_folder(window, save_directory);
 }
 
 // The top of a load thread: whatever escapes the load ends in the hint, never
 // with the thread (nor with the program), and the load is counted as ended.
 void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, const GbkText& address,
-              std::uint64_t load)
+              std::uint64_t load) noexcept
 {
     struct Ended {
         BookLoads& loads;
@@ -195,24 +220,45 @@ void run_load(Window& window, SaveDirectory& save_directory, BookLoads& loads, c
     try {
         view.write_cue(control::title_box, user_text(UserText::not_loaded) + user_text(why));
     } catch (...) {
-        // The window itself failed: there is no other way left to tell it.
+        // No memory even for the hint, or the window itself failed: there is
+        // no other way left to tell it.
     }
 }
 
 // The load of the address the book address box holds: the hint at once,
 // the rest on a load thread of its own.
+void end_load_out_of_memory(Window& window, BookLoads& loads, std::uint64_t load)
+{
+    loads.end(load);
+    try {
+        window.write_cue(control::title_box, user_text(UserText::not_loaded) + user_text(UserText::out_of_memory));
+    } catch (...) {
+    }
+}
+
 void load_address_in_box(Window& window, SaveDirectory& save_directory, BookLoads& loads, std::uint64_t load)
 {
-    const GbkText address = window.read_text(control::book_address_box);
-    window.write_cue(control::title_box, user_text(UserText::loading));
+    bool handed_on = false; // to the load thread, or run here: it ends the load
+    try {
+        const GbkText address = window.read_text(control::book_address_box);
+        window.write_cue(control::title_box, user_text(UserText::loading));
 
-    // The fetches can take minutes against a slow server: they run on a thread
-    // of their own, so the window goes on answering (and closing) meanwhile.
-    auto run = [&window, &save_directory, &loads, address, load] {
-        run_load(window, save_directory, loads, address, load);
-    };
-    // Without a thread the load runs here, as it would have to.
-    if (!spawn_thread(run)) run();
+        // The fetches can take minutes against a slow server: they run on a
+        // thread of their own, so the window goes on answering (and closing)
+        // meanwhile.
+        auto run = [&window, &save_directory, &loads, address, load] {
+            run_load(window, save_directory, loads, address, load);
+        };
+        handed_on = spawn_thread(run);
+        // Without a thread the load runs here, as it would have to.
+        if (!handed_on) {
+            handed_on = true;
+            run();
+        }
+    } catch (...) {
+        // No memory for the load's start: it ends here and says so.
+        if (!handed_on) end_load_out_of_memory(window, loads, load);
+    }
 }
 
 } // namespace
@@ -249,7 +295,13 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
 {
     // From here on an older load still under way writes nothing more.
     const std::uint64_t load = loads.begin();
-    window.write_text(control::book_address_box, window.clipboard_text());
+    try {
+        window.write_text(control::book_address_box, window.clipboard_text());
+    } catch (...) {
+        // No memory for the paste: the load ends here and says so.
+        end_load_out_of_memory(window, loads, load);
+        return;
+    }
     load_address_in_box(window, save_directory, loads, load);
 }
 

@@ -7,15 +7,18 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 namespace pagora {
 
 // The book loads of one window. Every double-click or Enter in the book
-// address box begins a load with a new number; only the newest load writes to
-// the window and sets the output folder, so an older load still waiting for
-// its server changes nothing once a newer one has begun. Load threads are
-// detached: like the window and the folder, this must outlive them (it lives
-// as long as the program).
+// address box begins a load with a new
+// number, on the window's thread; only the newest load writes to the window
+// and sets the output folder, and whether it is the newest is asked on the
+// window's thread at each write (Window::run_on_window_thread), so an older
+// load still waiting for its server changes nothing once a newer one has
+// begun. Load threads are detached: like the window and the folder, this must
+// outlive them (it lives as long as the program).
 class BookLoads {
 public:
     // Begins a new newest load and gives its number.
@@ -53,5 +56,12 @@ void on_book_address_double_clicked(Window& window, SaveDirectory& save_director
 // (typed or pasted by the user) exactly as the double-click does after its
 // paste.
 void on_book_address_entered(Window& window, SaveDirectory& save_directory, BookLoads& loads);
+
+// The places on a load's thread where memory is taken (allocation_point).
+// Running out of it there ends the load with the hint "未能载入：内存不足".
+namespace load_places {
+inline constexpr std::string_view request = "load: request"; // the book page's request
+inline constexpr std::string_view hint = "load: hint";       // the words of why no book was found
+} // namespace load_places
 
 } // namespace pagora

@@ -81,6 +81,13 @@ void TerminalWindow::note_page_placed(int, std::size_t bytes, bool kept_before)
     // The label and the bar are written next: the change is told with the bar.
 }
 
+bool TerminalWindow::run_on_window_thread(const std::function<void()>& work)
+{
+    std::lock_guard thread(window_thread_);
+    work();
+    return true;
+}
+
 void TerminalWindow::begin_book(const GbkText& address)
 {
     std::lock_guard lock(mutex_);

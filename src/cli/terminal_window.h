@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     std::stop_token download_stop() override;
     void note_page_placed(int page, std::size_t bytes, bool kept_before) override;
     bool shows_cover() override { return false; }
+    // The terminal program has no event loop: the work runs on the calling
+    // thread, one at a time, and the window never goes away.
+    bool run_on_window_thread(const std::function<void()>& work) override;
 
     // What the core has told about the book in hand.
     struct Book {
@@ -66,6 +70,7 @@ private:
     void changed();
 
     const std::filesystem::path output_folder_;
+    std::recursive_mutex window_thread_; // held while handed-over work runs
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, GbkText, std::less<>> texts_;

@@ -10,6 +10,7 @@
 #include "text/codepage.h"
 #include "text/text.h"
 #include "text/text_integer.h"
+#include "threads/allocation_points.h"
 #include "ui/controls.h"
 #include "web/url.h"
 
@@ -33,9 +34,14 @@ GbkText failed_at_page(int page, const GbkText& reason)
 
 GbkText failed_at_page(int page, const PageFailure& failure)
 {
-    if (failure.image != ImageProblem::none) return failed_at_page(page, image_problem_text(failure.image));
-    if (!failure.known()) return failed_at_page(page);
-    return failed_at_page(page, transfer_reason(failure.fault, failure.status));
+    switch (failure.cause) {
+    case PageFailure::Cause::transfer: return failed_at_page(page, transfer_reason(failure.fault, failure.status));
+    case PageFailure::Cause::image: return failed_at_page(page, image_problem_text(failure.image));
+    case PageFailure::Cause::out_of_memory: return failed_at_page(page, user_text(UserText::out_of_memory));
+    case PageFailure::Cause::not_kept:
+    case PageFailure::Cause::unknown: break;
+    }
+    return failed_at_page(page);
 }
 
 GbkText image_problem_text(ImageProblem problem)
@@ -150,22 +156,22 @@ void download_book(Window& window, SaveDirectory& save_directory)
     // read then, from the box as it is then.
     const auto take_pages = [&] {
         while (next_to_take <= page_count && fetchers.wants_page()) {
+            allocation_point(worker_places::pages);
             const int page = static_cast<int>(next_to_take++);
             PendingPage next{window.read_text(control::image_base_box) + GbkText(std::to_string(page)) + ".jpg"_gbk};
             next.on_disk = store.has(page, next.address);
-            if (!next.on_disk) fetchers.hand(page, next.address);
-            pending.emplace(page, std::move(next));
+            const auto taken = pending.emplace(page, std::move(next)).first;
+            if (!taken->second.on_disk) fetchers.hand(page, taken->second.address);
         }
     };
 
     int pages_placed = 0;
     int failed_page = 0;  // the first page that could not be had or placed
     PageFailure failure;  // and why
-    int cut_short_at = 0; // a page never asked for, since another had failed
+    int cut_short_at = 0; // a page not asked for (or not again), since another had failed
     // The pages are placed strictly in page order, whatever order they arrive in.
     for (int page = 1; page <= page_count; ++page) {
         std::optional<FetchedPage> fetched;
-        bool never_asked_for = false;
         for (;;) {
             take_pages();
             const auto it = pending.find(page);
@@ -176,45 +182,53 @@ void download_book(Window& window, SaveDirectory& save_directory)
                 break;
             }
             if (wakeup.why == PageFetchers::Wakeup::Why::no_more_starts) {
-                never_asked_for = true;
+                fetched = FetchedPage{}; // not started
                 break;
             }
         }
-        if (never_asked_for || (fetched && fetched->state == FetchedPage::State::not_started)) {
+        const auto it = pending.find(page);
+        if (it == pending.end()) {
+            // Never taken in hand: no page starts any more (one failed for
+            // good, or the download was stopped).
             cut_short_at = page;
             break;
         }
-        const auto it = pending.find(page);
         const GbkText address = it->second.address;
         const bool kept_before = it->second.on_disk;
         pending.erase(it);
 
         std::optional<Bytes> kept;
-        if (fetched && fetched->state == FetchedPage::State::in_memory) {
-            kept = std::move(fetched->body);
-        } else if (fetched && fetched->state == FetchedPage::State::failed) {
-            failure = fetched->failure;
-        } else {
+        if (fetched && fetched->state == FetchedPage::State::on_disk) fetched.reset();
+        if (!fetched) {
             kept = store.load(page, address);
             if (!kept) {
-                // Gone from disk since it was kept (or torn): ask for it again.
-                PageFetch again = fetchers.fetch_here(address);
-                if (again.whole) {
-                    kept = std::move(again.body);
-                    store.keep(page, address, *kept);
-                } else {
-                    failure = {again.fault, again.status};
+                // Gone from disk since it was kept (or torn): fetched again,
+                // through the fetchers and their gate like every page.
+                fetchers.hand(page, address, true);
+                fetched = std::move(fetchers.wait_for(page, true, false).page);
+                if (fetched->state == FetchedPage::State::on_disk) {
+                    fetched->state = FetchedPage::State::failed;
+                    fetched->failure = PageFailure::because(PageFailure::Cause::not_kept);
                 }
             }
         }
-        ImageProblem problem = ImageProblem::none;
-        if (kept && !add_image_page(document.get(), *kept, 0, 0, &problem)) {
-            failure = {TransferFault::none, 0, problem};
-            store.forget(page); // kept as it arrived, but no page can be made of it
-            kept.reset();
+        if (fetched) {
+            if (fetched->state == FetchedPage::State::not_started) {
+                cut_short_at = page;
+                break;
+            }
+            if (fetched->state == FetchedPage::State::in_memory) kept = std::move(fetched->body);
+            else failure = fetched->failure;
         }
-        if (kept) window.note_page_placed(page, kept->size(), kept_before);
-        if (!kept) failed_page = page;
+        ImageProblem problem = ImageProblem::none;
+        const bool placed = kept && add_image_page(document.get(), *kept, 0, 0, &problem);
+        if (kept && !placed) {
+            failure = PageFailure::of_image(problem);
+            store.forget(page); // kept as it arrived, but no page can be made of it
+        }
+        if (placed) window.note_page_placed(page, kept->size(), kept_before);
+        kept.reset(); // in the document now, or of no use
+        if (!placed) failed_page = page;
         if (!failed_page && page < page_count && !HPDF_AddPage(document.get())) failed_page = page + 1;
         if (!failed_page) ++pages_placed;
 
@@ -225,12 +239,13 @@ void download_book(Window& window, SaveDirectory& save_directory)
         // Once a page cannot be placed the document is in its error state and
         // can no longer be saved: no further page is started, the label and
         // the bar stay at this page, and the failure is reported below. The
-        // pages fetched so far, and those in flight once they arrive, stay on
-        // disk for the next try.
+        // pages fetched so far, and those on the wire once they arrive, stay
+        // on disk for the next try.
         if (failed_page != 0) break;
     }
-    // The pages in flight finish and are kept. When the loop stopped at a page
-    // that was never asked for, the message names the lowest that failed.
+    // The pages on the wire finish and are kept; nothing else starts or waits
+    // any more. When the loop stopped at a page that was not asked for, the
+    // message names the lowest that failed.
     const auto lowest_failure = fetchers.finish();
     if (cut_short_at != 0 && !lowest_failure && stop.stop_requested()) {
         // Nothing failed: the pages fetched stay kept for the next download.
@@ -242,20 +257,36 @@ void download_book(Window& window, SaveDirectory& save_directory)
         if (lowest_failure) failure = lowest_failure->second;
     }
 
+    // The title and the image address as the boxes hold them now, read on the
+    // window's thread: when the window is gone (the user closed it as the
+    // last page was placed) its boxes read empty, and the book keeps the name
+    // its pages are kept under.
     const std::filesystem::path last_folder = save_directory.get();
-    const GbkText last_title = window.read_text(control::title_box);
-    std::filesystem::path target = book_pdf(last_folder, last_title, window.read_text(control::image_base_box));
+    GbkText last_title;
+    GbkText last_image_base;
+    const bool window_open = window.run_on_window_thread([&] {
+        last_title = window.read_text(control::title_box);
+        last_image_base = window.read_text(control::image_base_box);
+    });
+    std::filesystem::path target = window_open ? book_pdf(last_folder, last_title, last_image_base) : first_name;
     const bool named = !target.empty();
     if (!named) target = last_folder / safe_file_name(last_title, ".pdf");
     const bool saved = failed_page == 0 && named && save_pdf_replacing(document.get(), target);
     document.reset(); // the whole PDF is in memory until here; free it before waiting on the user
+    // The kept pages go only with the whole PDF saved under the book's name.
     if (saved) store.remove();
 
     if (failed_page != 0) {
-        window.show_message(failed_at_page(failed_page, failure), caption);
+        allocation_point(worker_places::message);
+        // A page that could not be kept is told as the book's file that
+        // cannot be written: the folder it goes in is gone or full.
+        window.show_message(failure.cause == PageFailure::Cause::not_kept ? failed_to_write(first_name)
+                                                                          : failed_at_page(failed_page, failure),
+                            caption);
         return;
     }
     if (!saved) {
+        allocation_point(worker_places::message);
         window.show_message(failed_to_write(target), caption);
         return;
     }

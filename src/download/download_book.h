@@ -7,6 +7,8 @@
 #include "text/gbk_text.h"
 #include "ui/window.h"
 
+#include <string_view>
+
 namespace pagora {
 
 // The download worker: fetches page images 1 to N (N read from the page count
@@ -15,10 +17,21 @@ namespace pagora {
 // PDF page of its own size in page order, moves the progress label and bar
 // after every page placed, saves "<save folder>/<title>.pdf" and tells the
 // user how it went. Reads the boxes at the moment it needs them. Every page fetched
-// is kept beside the PDF until it is saved, so the next press of 下载 for the
-// same book fetches only what is missing. Nothing to download (page count
+// is kept beside the PDF until it is saved whole under the book's name, so
+// the next press of 下载 for the same book fetches only what is missing; a
+// page that cannot be kept ends the download ("下载失败：无法写入 …"). Once a
+// page has failed for good nothing more is asked for and the failure is told
+// as soon as the pages on the wire have come. Nothing to download (page count
 // below 1, no web address for the images) writes no PDF and says why.
 void download_book(Window& window, SaveDirectory& save_directory);
+
+// The places on the worker's thread where memory is taken (allocation_point).
+// Running out of it there ends the download with "下载失败：内存不足"; the
+// pages kept so far stay for the next try.
+namespace worker_places {
+inline constexpr std::string_view pages = "worker: pages";     // a page taken in hand
+inline constexpr std::string_view message = "worker: message"; // the words of a failure
+} // namespace worker_places
 
 // The texts the worker shows, in code page 936 (written in user_texts.cpp).
 namespace download_texts {
@@ -33,7 +46,8 @@ inline const GbkText& failed = user_text(UserText::download_failed);
 // transfer_fault_reason, http_status_reason or image_problem_text give.
 GbkText failed_at_page(int page, const GbkText& reason = {});
 // The same, worded from what happened to the page: a fault's words ("连接超时"),
-// a status ("HTTP 404"), or why the body is no page ("不是图片").
+// a status ("HTTP 404"), why the body is no page ("不是图片"), or "内存不足".
+// (A page that could not be kept is told as failed_to_write of the PDF.)
 GbkText failed_at_page(int page, const PageFailure& failure);
 // Why a body could not become a page, e.g. "不是图片" (not a picture).
 GbkText image_problem_text(ImageProblem problem);

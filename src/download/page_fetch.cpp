@@ -6,7 +6,6 @@
 #include <charconv>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace pagora {
 namespace {
@@ -95,37 +94,68 @@ std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
     return std::chrono::ceil<std::chrono::seconds>(*date - now);
 }
 
-PageFetch fetch_page(PageTransfer& transfer, const GbkText& address)
+PageTry try_page(PageTransfer& transfer, const GbkText& address, int page, int tries_before, RequestGate& gate)
 {
-    const RetryWaits waits = retry_waits();
+    PageTry outcome;
+    if (!gate.enter(page)) return outcome; // stopped
+    TransferResult result;
+    try {
+        result = transfer.get(address);
+    } catch (...) {
+        gate.leave(result);
+        throw;
+    }
+    gate.leave(result);
+    const int attempt = tries_before + 1;
+    outcome.fault = result.fault;
+    outcome.status = result.status;
+    if (result.fault == TransferFault::none && result.status >= 200 && result.status < 300) {
+        outcome.body = std::move(result.body);
+        outcome.end = PageTry::End::whole;
+        return outcome;
+    }
+    const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
+                                                               : is_transient_fault(result.fault);
+    outcome.end = PageTry::End::failed;
+    if (!transient || attempt >= most_tries) return outcome;
+
+    outcome.wait = retry_waits().steps[static_cast<std::size_t>(attempt - 1)];
+    if (result.fault == TransferFault::none) {
+        if (const auto asked = parse_retry_after(result.retry_after, std::chrono::system_clock::now())) {
+            // A server that asks for a longer pause than we would wait will
+            // not have the page sooner: give up now, keep the pages fetched
+            // so far, and let the user try again later.
+            if (*asked > longest_retry_after) return outcome;
+            outcome.wait = *asked;
+        }
+    }
+    outcome.end = PageTry::End::again;
+    return outcome;
+}
+
+PageFetch fetch_page(PageTransfer& transfer, const GbkText& address, int page, RequestGate& gate)
+{
     PageFetch outcome;
-    for (int attempt = 1;; ++attempt) {
-        TransferResult result = transfer.get(address);
-        outcome.tries = attempt;
-        if (result.fault == TransferFault::none && result.status >= 200 && result.status < 300) {
-            outcome.body = std::move(result.body);
-            outcome.whole = true;
-            outcome.fault = TransferFault::none;
-            outcome.status = result.status;
+    for (int tries = 0;; ++tries) {
+        PageTry tried = try_page(transfer, address, page, tries, gate);
+        if (tried.end == PageTry::End::stopped) {
+            outcome.end = PageFetch::End::stopped;
             return outcome;
         }
-        const bool transient = result.fault == TransferFault::none ? is_transient_status(result.status)
-                                                                   : is_transient_fault(result.fault);
-        outcome.fault = result.fault;
-        outcome.status = result.status;
-        if (!transient || attempt >= most_tries) return outcome;
-
-        std::chrono::milliseconds wait = waits.steps[static_cast<std::size_t>(attempt - 1)];
-        if (result.fault == TransferFault::none) {
-            if (const auto asked = parse_retry_after(result.retry_after, std::chrono::system_clock::now())) {
-                // A server that asks for a longer pause than we would wait
-                // will not have the page sooner: give up now, keep the pages
-                // fetched so far, and let the user try again later.
-                if (*asked > longest_retry_after) return outcome;
-                wait = *asked;
-            }
+        outcome.tries = tries + 1;
+        outcome.fault = tried.fault;
+        outcome.status = tried.status;
+        if (tried.end == PageTry::End::whole) {
+            outcome.body = std::move(tried.body);
+            outcome.end = PageFetch::End::whole;
+            return outcome;
         }
-        std::this_thread::sleep_for(wait);
+        outcome.end = PageFetch::End::failed;
+        if (tried.end == PageTry::End::failed) return outcome;
+        if (!gate.pause(tried.wait)) {
+            outcome.end = PageFetch::End::stopped;
+            return outcome;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "text/bytes.h"
 #include "text/gbk_text.h"
+#include "download/request_gate.h"
 #include "web/page_transfer.h"
 
 #include <array>
@@ -33,20 +34,51 @@ void set_retry_waits(const RetryWaits& waits);
 
 // What fetching one page came to.
 struct PageFetch {
-    Bytes body; // the whole body of a 2xx answer
-    bool whole = false;
-    // Why not, as the last try ended: its fault, or with none the status of
-    // its whole answer. Worded only where the download's message is made.
+    enum class End {
+        whole,   // a 2xx answer arrived whole: `body`
+        failed,  // failed for good: `fault` and `status` say why
+        stopped, // the gate stopped before the next try went out (no failure of its own)
+    };
+    End end = End::stopped;
+    Bytes body;
+    // As the last try ended: its fault, or with none the status of its whole
+    // answer. Worded only where the download's message is made.
     TransferFault fault = TransferFault::none;
     long status = 0;
     int tries = 0;
+
+    bool whole() const { return end == End::whole; }
 };
 
-// Fetches the page over the book's transfer, trying again after the pauses
-// above (or the server's Retry-After) while the fault may pass. A 2xx answer
-// that arrived whole ends it; any other status, and every other fault, fails
-// the page at once.
-PageFetch fetch_page(PageTransfer& transfer, const GbkText& address);
+// What one try of a page came to.
+struct PageTry {
+    enum class End {
+        whole,   // a 2xx answer arrived whole: `body`
+        failed,  // failed for good: `fault` and `status` say why
+        again,   // a fault that may pass: the next try after `wait`
+        stopped, // the gate stopped before the try went out
+    };
+    End end = End::stopped;
+    Bytes body;
+    TransferFault fault = TransferFault::none; // as for PageFetch
+    long status = 0;
+    std::chrono::milliseconds wait{0};
+};
+
+// Tries page `page` from `address` once, over the book's transfer and
+// through the gate (room on the wire first, the answer moving the limit), as
+// try number `tries_before` + 1. A 2xx answer that arrived whole ends the
+// page; a fault that may pass (a refused or reset connection, a timeout, a
+// transfer cut short, the status 408, 429, 500, 502, 503 or 504) asks for
+// another try after the pause above, or the server's Retry-After, unless it
+// was the last try or the server asks for longer than longest_retry_after;
+// any other status, and every other fault, fails the page at once.
+PageTry try_page(PageTransfer& transfer, const GbkText& address, int page, int tries_before, RequestGate& gate);
+
+// The tries of a page one after another, pausing between them in the gate:
+// for a download that has no thread for its fetches. Once the gate stops, no
+// try goes out and a pause ends at once.
+PageFetch fetch_page(PageTransfer& transfer, const GbkText& address, int page, RequestGate& gate);
 
 // A Retry-After value: whole seconds, or an HTTP date measured from now (0 when
 // it has passed). Nothing when the value is neither.

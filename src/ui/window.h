@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -46,6 +47,16 @@ public:
     // main window stays usable meanwhile.
     virtual void show_message(const GbkText& text, const GbkText& caption) = 0;
 
+    // Runs `work` on the window's thread, between two of its events, and
+    // returns when it has run: true; or at once, without running it, once the
+    // window is gone: false. The operations above, called from inside `work`,
+    // are carried out there and then. So a question `work` asks and the
+    // writes that follow its answer are never parted by anything the user
+    // does: a book load asks there whether it is still the newest before each
+    // write, since every load begins on the window's thread. And reads made in
+    // `work` are known to be the boxes' own text, not the empty text of a
+    // window that is gone.
+    virtual bool run_on_window_thread(const std::function<void()>& work) = 0;
     // A download stops when this token is stopped: no new request starts, the
     // pages already whole stay kept for the next download of the book, and
     // it ends with a message that says it was interrupted. The windows never

@@ -79,6 +79,11 @@ bool send_request(Handle* request, const GbkText& headers, const Bytes& body);
 // Why the calling thread's last send_request failed, or the body that
 // followed broke off (one of error_*); 0 when neither happened.
 std::uint32_t last_error();
+// The same as a transfer fault, as the platform's layer read it from its
+// library, with nothing lost on the way: also too_large when the body was cut
+// at the cap, and too_many_redirects when send_request stopped following at
+// most_redirects (its last answer is then the response). none when neither.
+TransferFault last_fault();
 // The next piece of the body, at most `size` bytes; `count` is 0 at the end.
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count);
 // Writes the final response's status line and header lines, each ended by

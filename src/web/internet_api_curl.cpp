@@ -284,6 +284,14 @@ Response transfer(const HttpRequest& request, const std::string& url, const std:
 }
 
 thread_local std::uint32_t last_error_number = 0;
+thread_local TransferFault last_fault_value = TransferFault::none;
+
+// Why the calling thread's request failed, as a fault and as its number.
+void record(TransferFault fault, std::uint32_t number)
+{
+    last_fault_value = fault;
+    last_error_number = number;
+}
 
 } // namespace
 
@@ -334,16 +342,16 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 
 bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
 {
-    last_error_number = 0;
+    record(TransferFault::none, 0);
     auto* request = dynamic_cast<HttpRequest*>(handle);
     if (!request) {
-        last_error_number = error_invalid_handle;
+        record(TransferFault::other, error_invalid_handle);
         return false;
     }
     request->response = {};
     request->read_offset = 0;
     if (!is_host_name(request->host)) { // the name could not be resolved
-        last_error_number = error_name_not_resolved;
+        record(TransferFault::host_not_found, error_name_not_resolved);
         return false;
     }
 
@@ -358,12 +366,17 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
         request->response = transfer(*request, url, scheme, verb, lines, sent_body);
         const Response& response = request->response;
         if (!response.transfer_ok) {
-            last_error_number = error_number_of(transfer_fault_of(response.code, response.capped));
+            const TransferFault fault = transfer_fault_of(response.code, response.capped);
+            record(fault, error_number_of(fault));
             return false;
         }
         if ((request->flags & flag_no_auto_redirect) || !is_redirect_status(response.status) ||
-            response.redirect_url.empty() || hop == most_redirects)
+            response.redirect_url.empty())
             return true;
+        if (hop == most_redirects) {
+            last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
+            return true;
+        }
         const CurlUrlParts from = parts_of(url);
         const CurlUrlParts to = parts_of(response.redirect_url);
         if ((to.scheme != "http" && to.scheme != "https") ||
@@ -382,6 +395,11 @@ bool send_request(Handle* handle, const GbkText& headers, const Bytes& body)
 std::uint32_t last_error()
 {
     return last_error_number;
+}
+
+TransferFault last_fault()
+{
+    return last_fault_value;
 }
 
 bool read_file(Handle* handle, std::uint8_t* buffer, std::size_t size, std::size_t& count)

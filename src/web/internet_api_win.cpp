@@ -59,17 +59,30 @@ struct Handle {
 namespace {
 
 thread_local std::uint32_t last_error_number = 0;
+thread_local TransferFault last_fault_value = TransferFault::none;
 
-// The layer's own numbers (internet_api.h) for a failed WinINet call: the
-// faults both WinINet clients read from an error, and the handle errors of
-// this layer.
-std::uint32_t error_number_of(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
+// Why the calling thread's request failed, as a fault and as its number.
+void record(TransferFault fault, std::uint32_t number)
+{
+    last_fault_value = fault;
+    last_error_number = number;
+}
+
+void record(TransferFault fault)
+{
+    record(fault, internet::error_number_of(fault));
+}
+
+// A failed WinINet call: the fault both WinINet clients read from its error,
+// in the layer's own numbers (internet_api.h), or a handle error of this
+// layer.
+void record(DWORD error, std::chrono::steady_clock::time_point sent_at, const TransferLimits& limits)
 {
     switch (error) {
     case ERROR_INVALID_HANDLE:
     case ERROR_INTERNET_INVALID_OPERATION:
-    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return error_invalid_handle;
-    default: return internet::error_number_of(send_fault(error, sent_at, limits));
+    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: record(TransferFault::other, error_invalid_handle); break;
+    default: record(send_fault(error, sent_at, limits)); break;
     }
 }
 
@@ -187,7 +200,7 @@ public:
         const auto sent_at = std::chrono::steady_clock::now();
         const std::optional<DWORD> error = send_for_head(request_.handle, header_block(lines_), body_);
         request_.sent = !error;
-        if (error) last_error_number = error_number_of(*error, sent_at, request_.limits);
+        if (error) record(*error, sent_at, request_.limits);
         request_.last_bytes_at = std::chrono::steady_clock::now();
         return request_.sent;
     }
@@ -202,7 +215,7 @@ public:
         if (next->host != request_.host || next->port != request_.port) drop_host_bound_lines(lines_);
         if (next->turns_into_get) body_.clear();
         if (!reopen(request_, *next)) {
-            last_error_number = error_number_of(GetLastError(), std::chrono::steady_clock::now(), request_.limits);
+            record(GetLastError(), std::chrono::steady_clock::now(), request_.limits);
             return NextHop::fail;
         }
         return NextHop::follow;
@@ -282,24 +295,36 @@ Handle* open_request(Handle* connection, const GbkText& verb, const GbkText& pat
 // redirect it follows, its answer is the response.
 bool send_request(Handle* request, const GbkText& headers, const Bytes& body)
 {
-    last_error_number = 0;
+    record(TransferFault::none, 0);
     if (!request) {
-        last_error_number = error_invalid_handle;
+        record(TransferFault::other, error_invalid_handle);
         return false;
     }
     if (body.size() > MAXDWORD) {
-        last_error_number = error_internal;
+        record(TransferFault::other, error_internal);
         return false;
     }
     request->body_read = 0;
     request->sent_at = std::chrono::steady_clock::now();
     FollowedRequest followed(*request, header_lines(headers.view()), body);
-    return follow_redirects(followed) != RedirectsEnd::failed;
+    switch (follow_redirects(followed)) {
+    case RedirectsEnd::answered: return true;
+    case RedirectsEnd::failed: return false;
+    case RedirectsEnd::too_many:
+        last_fault_value = TransferFault::too_many_redirects; // the last redirect is the response
+        return true;
+    }
+    return false;
 }
 
 std::uint32_t last_error()
 {
     return last_error_number;
+}
+
+TransferFault last_fault()
+{
+    return last_fault_value;
 }
 
 bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::size_t& count)
@@ -308,11 +333,17 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
     if (!request || !buffer) return false;
     // The body ends once the whole transfer has taken too long, and at the cap.
     if (std::chrono::steady_clock::now() - request->sent_at > request->limits.total_timeout) {
-        last_error_number = error_timeout;
+        record(TransferFault::timed_out);
         return false;
     }
     const std::size_t room = request->limits.max_body_bytes - request->body_read;
-    if (room == 0) return false;
+    if (room == 0) {
+        // One byte past the cap tells a body of exactly the cap from a longer one.
+        std::uint8_t past = 0;
+        DWORD read = 0;
+        if (InternetReadFile(request->handle, &past, 1, &read) && read > 0) record(TransferFault::too_large);
+        return false;
+    }
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min({size, room, std::size_t(MAXDWORD)}));
     const bool ok = InternetReadFile(request->handle, buffer, wanted, &read) != FALSE;
@@ -323,7 +354,7 @@ bool read_file(Handle* request, std::uint8_t* buffer, std::size_t size, std::siz
     // or timed out. WinINet ends one that broke off like a whole one, so the
     // announced length tells them apart.
     if (!ok || (count == 0 && ends_short_of_announced_length(*request)))
-        last_error_number = error_number_of(broken_body_fault(request->last_bytes_at, request->limits));
+        record(broken_body_fault(request->last_bytes_at, request->limits));
     return ok;
 }
 

@@ -144,7 +144,11 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
     if (verb_index < 0 || verb_index > 7) verb_index = 0;
     OpenRequest open;
     arguments.error_number = internet::error_internal; // until a request is sent
-    if (!open_request(open, target_url, arguments, verb(verb_index), is_secure_address(target_url))) return {};
+    arguments.fault = TransferFault::other;
+    if (!open_request(open, target_url, arguments, verb(verb_index), is_secure_address(target_url))) {
+        if (!is_web_address(target_url.view())) arguments.fault = TransferFault::not_web_address;
+        return {};
+    }
 
     arguments.extra_headers = compose_headers(arguments.extra_headers, target_url, verb_index, arguments.cookies_to_send);
     bool sent = false;
@@ -155,8 +159,10 @@ Bytes web_request(const GbkText& target_url, WebRequestArguments& arguments)
         sent = internet::send_request(open.request, arguments.extra_headers, arguments.body_bytes);
     }
     arguments.error_number = sent ? 0 : internet::last_error();
+    arguments.fault = internet::last_fault();
     Bytes body = read_body(open.request);
     if (arguments.error_number == 0) arguments.error_number = internet::last_error(); // the body broke off
+    if (arguments.fault == TransferFault::none) arguments.fault = internet::last_fault();
     arguments.raw_response_headers = read_raw_headers(open.request);
 
     arguments.cookies_received = collect_response_cookies(arguments.raw_response_headers);

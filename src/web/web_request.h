@@ -2,6 +2,7 @@
 
 #include "text/bytes.h"
 #include "text/gbk_text.h"
+#include "web/transfer_fault.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,11 @@ struct WebRequestArguments {
     // as the internet API numbers it (internet::error_*); 0 when one did,
     // whatever its status.
     std::uint32_t error_number = 0;
+    // Out: the same as the transfer named it, the one fault every client of
+    // the program reports (too_large for a body cut at the cap, too_many_redirects
+    // when the redirects went on past the cap, whose last answer is then the
+    // response); none when a whole final response arrived, whatever its status.
+    TransferFault fault = TransferFault::none;
     // Redirects are not followed.
     bool block_redirect = false;
     // In/out: the request body; for a verb other than GET, when empty it

@@ -232,7 +232,7 @@ EditBox* Win32Window::edit_box(std::string_view control)
 
 bool Win32Window::on_window_thread(const std::function<void()>& work)
 {
-    return run_on_window_thread(window_.load(), work);
+    return pagora::run_on_window_thread(window_.load(), work); // window_thread.h, not the member
 }
 
 void Win32Window::run_message_loop()

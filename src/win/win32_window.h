@@ -55,6 +55,7 @@ public:
     GbkText clipboard_text() override;
     std::filesystem::path program_folder() override;
     void show_message(const GbkText& text, const GbkText& caption) override;
+    bool run_on_window_thread(const std::function<void()>& work) override;
 
     // Runs the window's messages until it is closed (Esc from any control
     // included) and destroyed. Tab and Shift+Tab move the focus in reading

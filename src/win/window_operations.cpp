@@ -114,6 +114,11 @@ std::filesystem::path Win32Window::program_folder()
     return program_folder_;
 }
 
+bool Win32Window::run_on_window_thread(const std::function<void()>& work)
+{
+    return on_window_thread(work);
+}
+
 // A box of its own, owned by no window and modal only to the calling thread:
 // the main window stays usable while it is open.
 void Win32Window::show_message(const GbkText& text, const GbkText& caption)

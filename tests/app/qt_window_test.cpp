@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,37 @@ TEST_F(QtWindowTest, CallsFromAWorkerAreDoneWhenTheyReturn)
     EXPECT_EQ(seen_title, "first");
     EXPECT_EQ(seen_position, 64);
     EXPECT_EQ(worker.get(), "first"_gbk);
+}
+
+// Work handed to the GUI thread runs there in one go, the operations it calls
+// carried out at once: a question it asks and the writes that follow are
+// never parted by an event of the window. Once the window is shut down it
+// does not run, and the caller is told so.
+TEST_F(QtWindowTest, WorkRunsOnTheGuiThreadWithItsOperationsInOneGo)
+{
+    window->write_text(c::title_box, "before"_gbk);
+    Worker<std::string> worker([&] {
+        std::string seen;
+        const bool ran = window->run_on_window_thread([&] {
+            seen = QThread::currentThread() == QCoreApplication::instance()->thread() ? "gui thread" : "other";
+            seen += " " + window->read_text(c::title_box).bytes();
+            window->write_text(c::title_box, "inside"_gbk);
+            seen += " " + window->read_text(c::title_box).bytes();
+        });
+        return (ran ? "ran " : "not run ") + seen;
+    });
+    ASSERT_TRUE(worker.wait_processing_events());
+    EXPECT_EQ(worker.get(), "ran gui thread before inside");
+    EXPECT_EQ(get<QLineEdit>(c::title_box)->text(), QStringLiteral("inside"));
+
+    window->shut_down();
+    bool ran_after = false;
+    Worker<bool> later([&] { return window->run_on_window_thread([&] { ran_after = true; }); });
+    ASSERT_TRUE(later.wait_blocking(2s));
+    EXPECT_FALSE(later.get());
+    EXPECT_FALSE(ran_after);
+    EXPECT_FALSE(window->run_on_window_thread([&] { ran_after = true; })) << "on the GUI thread as well";
+    EXPECT_FALSE(ran_after);
 }
 
 TEST_F(QtWindowTest, AWorkerWaitsWhileTheGuiThreadIsBusy)

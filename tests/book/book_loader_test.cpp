@@ -11,10 +11,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 using namespace pagora;
 using pagora::testing::FakeBookSite;
@@ -176,6 +178,52 @@ TEST_F(BookLoading, ANewerLoadWinsOverAnOlderOneStillWaiting)
     EXPECT_EQ(save_directory_.get(), base_ / "Second" / "");
     EXPECT_FALSE(fs::exists(base_ / "First")) << "the older load made its folder";
     EXPECT_EQ(first.targets(), std::vector<std::string>{first.book_page_path()});
+}
+
+// The double-click that begins a newer load comes while the window's thread
+// is busy, and is handled right before an older load's write reaches that
+// thread (the older load had found itself the newest a moment before, on its
+// own thread). The write is dropped: whether a load is the newest is decided
+// on the window's thread at the moment of the write.
+TEST_F(BookLoading, AnOlderLoadOvertakenAtTheMomentOfItsWriteWritesNothing)
+{
+    FakeBookSite second("/second/");
+    second.set_title("Second");
+    second.set_image(1, "second cover");
+    auto hold = std::make_shared<faults::Hold>();
+    second.script(second.book_page_path(), {faults::held(hold)});
+    const std::string refused = [] {
+        RawHttpServer closed([](const auto&, auto&) {});
+        return closed.url("/gone.html");
+    }(); // nothing listens there any more: the first load fails at once
+    set_boxes(window_, old_book);
+
+    const auto test_thread = std::this_thread::get_id();
+    std::atomic<bool> overtaken{false};
+    window_.on_hand_over([&] {
+        if (std::this_thread::get_id() == test_thread || overtaken.exchange(true)) return;
+        window_.set_clipboard(GbkText(second.book_address()));
+        on_book_address_double_clicked(window_, save_directory_, loads_);
+    });
+    start_load(refused);
+    ASSERT_TRUE(second.wait_for_request(second.book_page_path(), 10s)) << "the second double-click did not come";
+    window_.on_hand_over(nullptr);
+    std::this_thread::sleep_for(300ms); // the first load has long ended now
+
+    // Nothing reached the window after the second double-click's hint.
+    const auto writes = window_.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().control, control::title_box);
+    EXPECT_EQ(writes.back().kind, "cue");
+    EXPECT_EQ(writes.back().text, gbk("正在载入…"));
+    EXPECT_EQ(window_.cue(control::title_box), gbk("正在载入…"));
+    EXPECT_EQ(boxes_of(window_), old_book);
+
+    hold->let_go();
+    ASSERT_TRUE(wait_for_newest_load(loads_, 10s));
+    EXPECT_EQ(window_.read_text(control::title_box), GbkText("Second"));
+    EXPECT_EQ(window_.cue(control::title_box), GbkText());
+    EXPECT_EQ(save_directory_.get(), base_ / "Second" / "");
 }
 
 // A load that finds no page after one that found its book: the boxes keep the

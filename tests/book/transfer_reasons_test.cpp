@@ -44,11 +44,20 @@ struct Row {
     const char* name;
     Fault fault; // none: nothing listens on the site's port
     GbkText reason;
+    std::size_t most_body_bytes = std::size_t(32) << 20; // the transfers' cap on a body
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 const Fault closed_before_answering = [](const RawRequest&, Connection&, std::string_view) {};
+// The plain answer, whole.
+const Fault plain_answer = [](const RawRequest&, Connection& connection, std::string_view body) {
+    connection.send(RawHttpServer::response(200, body));
+};
+// Every answer sends the request back to where it came from.
+const Fault redirect_loop = [](const RawRequest& request, Connection& connection, std::string_view) {
+    connection.send(RawHttpServer::response(302, "again", "Location: " + request.target + "\r\n"));
+};
 
 const Row rows[] = {
     {"NothingListens", {}, GbkText("\xC1\xAC\xBD\xD3\xB1\xBB\xBE\xDC\xBE\xF8")},             // 连接被拒绝
@@ -57,6 +66,9 @@ const Row rows[] = {
     {"ClosedMidBody", faults::close_mid_body(), GbkText("\xB4\xAB\xCA\xE4\xD6\xD0\xB6\xCF")},   // 传输中断
     {"NotFound", faults::status(404, "<html>Not Found</html>"), "HTTP 404"_gbk},
     {"ServiceUnavailable", faults::status(503, "<html>Try later</html>"), "HTTP 503"_gbk},
+    // The book page and the image are larger than the cap on a body.
+    {"LargerThanTheCap", plain_answer, GbkText("\xCE\xC4\xBC\xFE\xB9\xFD\xB4\xF3"), 1000},     // 文件过大
+    {"RedirectsWithoutEnd", redirect_loop, GbkText("\xD6\xD8\xB6\xA8\xCF\xF2\xB9\xFD\xB6\xE0")}, // 重定向过多
 };
 
 class TransferReasons : public ::testing::TestWithParam<Row> {
@@ -89,6 +101,7 @@ protected:
 TEST_P(TransferReasons, TheLoadAndTheDownloadNameTheFaultAlike)
 {
     const Row& row = GetParam();
+    ScopedTransferLimits limits{TransferLimits{2000ms, 1s, 60'000ms, row.most_body_bytes}};
     if (row.fault) {
         site_.fault(site_.book_page_path(), row.fault);
         site_.fault(site_.image_path(1), row.fault);

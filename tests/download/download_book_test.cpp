@@ -4,8 +4,10 @@
 #include "download_fixture.h"
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
+#include "temporary_folder.h"
 #include "torn_pdf_watcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -315,6 +317,60 @@ TEST_F(DownloadBook, KeptPagesThatCannotBeRemovedDoNotUndoASavedPdf)
     EXPECT_EQ(head_and_tail(pdf_path()), "%PDF-%%EOF");
     EXPECT_TRUE(std::filesystem::exists(pages / "not a page" / "inside"));
     EXPECT_FALSE(std::filesystem::exists(pages / "1.page")) << "the pages were not removed";
+}
+
+// The user closes the window as the last page is placed: from then on its
+// boxes read empty. The PDF is saved under the book's own name, the one its
+// pages were kept under, never under a name made of empty boxes; and the kept
+// pages go only with that PDF saved whole.
+TEST_F(DownloadBook, ClosingTheWindowAsTheLastPageIsPlacedKeepsTheBooksName)
+{
+    for (int page = 1; page <= 3; ++page) site_.set_image(page, make_jpeg(30, 40, page));
+    set_page_count("3");
+    struct Row {
+        const char* name;
+        bool saved;
+        std::vector<std::string> files;
+    };
+    const Row rows[] = {
+        {"TheBookIsSaved", true, {"Sample Book.pdf"}},
+        // A save that fails (a folder holds the PDF's name) leaves the pages
+        // for the next try.
+        {"TheSaveFails", false, {".Sample Book.pdf.pages", "Sample Book.pdf"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::TemporaryFolder folder("closing");
+        save_directory_.set(folder.path());
+        testing::MemoryWindow window;
+        window.set_text(control::image_base_box, GbkText(site_.image_base()));
+        window.set_text(control::title_box, "Sample Book"_gbk);
+        window.set_text(control::page_count_box, "3"_gbk);
+        int page_count_reads = 0;
+        window.on_read([&](std::string_view control) {
+            if (control != control::page_count_box || ++page_count_reads != 4) return;
+            // After the third page: the window goes.
+            window.close();
+        });
+        if (!row.saved) std::filesystem::create_directories(folder.path() / "Sample Book.pdf" / "taken");
+
+        download_book(window, save_directory_);
+
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, row.files);
+        if (row.saved) {
+            EXPECT_EQ(head_and_tail(folder.path() / "Sample Book.pdf"), "%PDF-%%EOF");
+        } else {
+            for (int page = 1; page <= 3; ++page)
+                EXPECT_TRUE(std::filesystem::exists(folder.path() / ".Sample Book.pdf.pages" /
+                                                    (std::to_string(page) + ".page")))
+                    << "page " << page;
+        }
+        EXPECT_TRUE(window.messages().empty()) << "a message for a window that is gone";
+    }
 }
 
 TEST_F(DownloadBook, WritesBesideTheCurrentFolderWhenNoBookWasLoaded)

@@ -199,6 +199,56 @@ TEST_F(ParallelPages, ABusySiteGetsFewerConnectionsAndTheBookCompletes)
     EXPECT_EQ(whole.size(), 30u);
 }
 
+// A site that refuses (429, Retry-After: 1) every request past two at once,
+// at 线程数 10: the limit falls in the first round to the two the site took,
+// so the book is had whole for a handful of refusals.
+TEST_F(ParallelPages, ASiteThatTakesTwoAtOnceRefusesFewRequestsOfAWholeBook)
+{
+    serve_pages(20);
+    site_.set_image_delay(100ms);
+    site_.limit_in_flight(2, testing::faults::retry_after(1, 429));
+    set_connections("10");
+
+    download_book(window_, save_directory_);
+
+    ASSERT_EQ(window_.messages().size(), 1u);
+    EXPECT_EQ(window_.messages()[0].text, done);
+    int refused = 0;
+    for (int in_flight : site_.in_flight_seen()) refused += in_flight > 2;
+    EXPECT_LE(refused, 30) << "the site was hammered";
+    const auto pdf = testing::inspect_pdf(pdf_path());
+    ASSERT_TRUE(pdf.valid);
+    ASSERT_EQ(pdf.pages.size(), pages_.size());
+    for (std::size_t i = 0; i < pages_.size(); ++i) EXPECT_EQ(pdf.pages[i].image_data, pages_[i]) << "page " << i + 1;
+}
+
+// Page 10 answers 503 once (Retry-After: 1): that costs one connection, won
+// back over the next ten pages, so the book keeps nearly all ten of its
+// connections busy, where halving would leave it five and have it grow back
+// one every ten pages for the rest of the book.
+TEST_F(ParallelPages, ALone503CostsOneConnectionForTenPages)
+{
+    serve_pages(60);
+    site_.set_image_delay(40ms);
+    site_.script(site_.image_path(10), {testing::faults::retry_after(1)});
+    set_connections("10");
+
+    download_book(window_, save_directory_);
+
+    ASSERT_EQ(window_.messages().size(), 1u);
+    EXPECT_EQ(window_.messages()[0].text, done);
+    EXPECT_EQ(site_.targets().size(), 61u) << "each page once, the busy one twice";
+    // The most on the wire at once among every ten requests in a row: seldom
+    // fewer than eight (halving would leave five or fewer).
+    const auto seen = site_.in_flight_seen();
+    int windows = 0;
+    int few = 0;
+    for (std::size_t i = 0; i + 10 <= seen.size(); ++i, ++windows)
+        few += *std::max_element(seen.begin() + static_cast<std::ptrdiff_t>(i),
+                                 seen.begin() + static_cast<std::ptrdiff_t>(i + 10)) < 8;
+    EXPECT_LE(few * 4, windows) << ::testing::PrintToString(seen);
+}
+
 TEST_F(ParallelPages, APageFailingForGoodStartsNoNewPageAndKeepsThoseInFlight)
 {
     serve_pages(12);
@@ -257,8 +307,13 @@ TEST_F(ParallelPages, TheLowestFailedPageIsNamedWhateverOrderTheyFailIn)
 {
     serve_pages(8);
     site_.set_image_maker(nullptr);
-    // Page 6 fails at once, page 3 only after 300 ms: page 3 is named.
-    site_.script(site_.image_path(6), {testing::faults::status(404, "gone")});
+    // Page 6 fails as soon as page 3 is on the wire, page 3 only after
+    // 300 ms: page 3 is named.
+    site_.script(site_.image_path(6), {[this](const testing::RawRequest&, testing::Connection& connection,
+                                              std::string_view) {
+        EXPECT_TRUE(site_.wait_for_request(site_.image_path(3), 5s));
+        connection.send(testing::RawHttpServer::response(404, "gone"));
+    }});
     site_.script(site_.image_path(3), {[](const testing::RawRequest&, testing::Connection& connection, std::string_view) {
         connection.hold(300ms);
         connection.send(testing::RawHttpServer::response(403, "no"));

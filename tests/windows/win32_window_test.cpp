@@ -280,6 +280,30 @@ TEST_F(ShownWindow, EscInTheMultiLineBoxClosesTheWindow)
     EXPECT_EQ(window_->handle(), nullptr) << "the window is still open";
 }
 
+// Work handed to the window's thread runs there in one go, the operations it
+// calls carried out at once; once the window is gone it does not run.
+TEST_F(ShownWindow, WorkRunsOnTheWindowsThreadWithItsOperationsInOneGo)
+{
+    const DWORD window_thread = GetWindowThreadProcessId(window_->handle(), nullptr);
+    window_->write_text(control::title_box, "before"_gbk);
+    const std::string seen = from_worker([&] {
+        std::string inside;
+        const bool ran = window_->run_on_window_thread([&] {
+            inside = GetCurrentThreadId() == window_thread ? "window's thread" : "other";
+            inside += " " + window_->read_text(control::title_box).bytes();
+            window_->write_text(control::title_box, "inside"_gbk);
+            inside += " " + window_->read_text(control::title_box).bytes();
+        });
+        return (ran ? "ran " : "not run ") + inside;
+    });
+    EXPECT_EQ(seen, "ran window's thread before inside");
+
+    close();
+    bool ran_after = false;
+    EXPECT_FALSE(from_worker([&] { return window_->run_on_window_thread([&] { ran_after = true; }); }));
+    EXPECT_FALSE(ran_after);
+}
+
 TEST_F(ShownWindow, OperationsReturnAtOnceOnceTheWindowIsGone)
 {
     close();
