@@ -7,6 +7,7 @@
 #include "jpeg_fixture.h"
 #include "pdf_inspect.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -28,11 +29,27 @@ std::string page_image(int page)
 
 class Resume : public Blackbox {
 protected:
-    void load_and_download(const std::string& book_address)
+    // The double-click, and 下载 once the load has ended: it ends by making
+    // the book's folder and setting it as the output folder, after the cover.
+    // A press before that would keep the pages elsewhere.
+    void load_and_download(const std::string& book_address, const testing::FakeBookSite& site)
     {
+        const auto covers = [&] {
+            const auto targets = site.targets();
+            return std::count(targets.begin(), targets.end(), site.image_path(1));
+        };
+        const auto covers_before = covers();
+        const bool again = fs::is_directory(folder / "resume");
         load_book(book_address);
         for (int i = 0; i < 200 && !fs::is_directory(folder / "resume"); ++i) std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(fs::is_directory(folder / "resume")) << "the book did not load";
+        if (again) {
+            // The folder is there from the run before: the cover's request
+            // shows this load near its end, and the rest of it takes no time.
+            for (int i = 0; i < 200 && covers() == covers_before; ++i) std::this_thread::sleep_for(50ms);
+            ASSERT_GT(covers(), covers_before) << "the book did not load";
+            std::this_thread::sleep_for(2s);
+        }
         click(528 + 36, 105 + 23); // the download button
     }
 };
@@ -59,7 +76,7 @@ TEST_F(Resume, AKilledParallelDownloadGoesOnFromThePagesItKept)
     const auto kept_page = [&](int page) { return kept / (std::to_string(page) + ".page"); };
 
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
+    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address, site));
     for (int i = 0; i < 400 && !waiting_for_kill; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_TRUE(waiting_for_kill) << "the download did not ask for page " << held_page;
     // The other pages go on over the other connections while page 4 is held
@@ -81,7 +98,7 @@ TEST_F(Resume, AKilledParallelDownloadGoesOnFromThePagesItKept)
     const auto requests_before_restart = site.requests().size();
 
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address));
+    ASSERT_NO_FATAL_FAILURE(load_and_download(book_address, site));
     const fs::path pdf = folder / "resume" / "resume.pdf";
     for (int i = 0; i < 600 && (!fs::exists(pdf) || fs::exists(kept)); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(fs::exists(pdf)) << "no PDF after the second press of the download button";
